@@ -1,0 +1,157 @@
+#include "commands/CommandTurn.h"
+
+#include <cmath>
+#include <string>
+
+#include "commands/Actions.h"
+#include "core/Game.h"
+#include "core/LevelGenerator.h"
+#include "records/Endings.h"
+#include "records/SavedGame.h"
+#include "screen/HelpScreens.h"
+#include "screen/PlayScreen.h"
+
+namespace {
+
+constexpr float refusalPause = 3;
+
+void refuse(Game& game, const char* first, const char* second = nullptr, int row = 18, int secondColumn = 31) {
+    message(game, row, 31, first);
+    if (second) message(game, row + 1, secondColumn, second);
+    pauseSeconds(game, refusalPause);
+    clearMessages(game);
+}
+
+// Only whole rooms 1 to 20 are taken; any other number is asked for again,
+// silently, the new "? " over the old entry.
+void readTargetRoom(Game& game) {
+    Console& c = game.console;
+    GameState& s = game.state;
+    message(game, 18, 31, "Enter room to move to.");
+    do {
+        c.setCursor(21, 16);
+        c.inputLine(s.targetRoom, true);
+    } while (!(s.targetRoom > 0 && s.targetRoom < roomCount + 1 && s.targetRoom == std::floor(s.targetRoom)));
+    clearMessages(game);
+    c.setCursor(21, 16);
+    c.printText("         ", true);
+}
+
+void move(Game& game) {
+    readTargetRoom(game);
+    const int room = game.room();
+    if (game.map.has(room, Monster) && game.state.targetRoom != game.map.secretDoorTo[room]) escapeCheck(game);
+    moveTo(game);
+}
+
+void slide(Game& game) {
+    Console& c = game.console;
+    if (game.map.has(game.room(), GrulkSlide)) {
+        game.state.level += 1;
+        message(game, 18, 31, "One moment please...");
+        message(game, 19, 31, "Setting up new level.");
+        generateLevel(game);
+        c.setCursor(18, 31);
+        c.printText(std::string(20, ' '), true);
+        c.setCursor(19, 31);
+        c.printText(std::string(21, ' '), true);
+    } else {
+        refuse(game, "There is no GrulkSlide", "in this room.");
+    }
+    game.map.visited[game.room()] = 1;
+    showAdjacentRooms(game);
+}
+
+void backToPlay(Game& game) {
+    drawFrame(game);
+    showAdjacentRooms(game);
+}
+
+void carryOut(Game& game) {
+    const std::string& key = game.state.commandKey;
+    const int room = game.room();
+    const bool monster = game.map.has(room, Monster);
+    if (key == "L") {
+        loadGame(game);
+        backToPlay(game);
+    } else if (key == "V") {
+        saveGame(game);
+        backToPlay(game);
+    } else if (key == "F") {
+        if (monster) fightRound(game);
+        else refuse(game, "Nothing to fight!");
+    } else if (key == "M") {
+        move(game);
+    } else if (key == "P") {
+        showMap(game);
+        pressAnyKey(game);
+        backToPlay(game);
+        updateStatus(game);
+    } else if (key == "Q") {
+        if (game.state.room == 1) finalScore(game);
+        refuse(game, "Must be in room one.");
+    } else if (key == "S") {
+        slide(game);
+    } else if (key == "T") {
+        tradeExperience(game);
+        updateStatus(game);
+    } else if (key == "R") {
+        if (monster) refuse(game, "Sorry, the monsters are", "guarding the Treasure.", 19);
+        else retrieveTreasure(game);
+    } else if (key == "W") {
+        useWand(game);
+    } else if (key == "H") {
+        showHelp(game);
+        drawFrame(game);
+        updateStatus(game);
+        showAdjacentRooms(game);
+    } else {
+        refuse(game, "Not Valid Input. ", "Try Again!", 18, 32);
+    }
+}
+
+}  // namespace
+
+void message(Game& game, int row, int column, const char* text) {
+    game.console.setCursor(row, column);
+    game.console.printText(text, true);
+}
+
+void commandTurn(Game& game) {
+    GameState& s = game.state;
+    if (s.strength <= 0 || s.speed <= 0) die(game);
+    updateStatus(game);
+    message(game, 18, 31, "Enter your Command.");
+    game.console.setCursor(21, 16);
+    do {
+        s.commandKey = upperCase(game.console.waitKey());
+    } while (s.commandKey.empty());
+    clearMessages(game);
+    carryOut(game);
+}
+
+void showMap(Game& game) {
+    Console& c = game.console;
+    GameState& s = game.state;
+    c.clearScreen();
+    for (s.loopI = 1; s.loopI <= roomCount; ++s.loopI) {
+        const int i = static_cast<int>(s.loopI);
+        if (s.loopI == s.room) c.setColour(markColour, playBackground, playBackground);
+        if (game.map.visited[i] == 1) {
+            c.printNumber(s.loopI, false);
+            c.printText(" -- ", false);
+            for (s.loopJ = 1; s.loopJ <= roomCount; ++s.loopJ)
+                if (game.map.adjacent[i][static_cast<int>(s.loopJ)] == 1) c.printNumber(s.loopJ, false);
+            c.printText("", true);
+        }
+        c.setColour(playColour, playBackground, playBackground);
+    }
+}
+
+void tradeExperience(Game& game) {
+    GameState& s = game.state;
+    s.loopI = intOf((static_cast<double>(s.strength) + s.speed + s.experience) / 2);
+    s.strength = s.loopI;
+    s.speed = s.loopI;
+    s.experience = 0;
+}

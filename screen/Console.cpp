@@ -1,0 +1,158 @@
+#include "screen/Console.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "screen/Cp437.h"
+#include "screen/NumberFormat.h"
+
+void Console::clearScreen() {
+    grid_.cells.fill(Cell{' ', foreground_, blink_, background_});
+    grid_.cursorRow = 1;
+    grid_.cursorColumn = 1;
+}
+
+void Console::setCursor(int row, int column) {
+    grid_.cursorRow = std::clamp(row, 1, screenRows);
+    grid_.cursorColumn = std::clamp(column, 1, screenColumns);
+}
+
+void Console::setColour(int foreground, int background, int /*border*/) {
+    foreground_ = static_cast<std::uint8_t>(foreground & 15);
+    blink_ = (foreground & 16) != 0;
+    background_ = static_cast<std::uint8_t>(background & 7);
+}
+
+void Console::newLine() {
+    grid_.cursorColumn = 1;
+    if (grid_.cursorRow < screenRows) {
+        ++grid_.cursorRow;
+        return;
+    }
+    std::copy(grid_.cells.begin() + screenColumns, grid_.cells.end(), grid_.cells.begin());
+    std::fill(grid_.cells.end() - screenColumns, grid_.cells.end(), Cell{' ', foreground_, blink_, background_});
+}
+
+// A character written in column 80 leaves the cursor just past the row; the
+// next character, or a line end, then goes to column 1 of the next row (a
+// line end after an item that ends in column 80 makes no empty row).
+void Console::put(std::uint8_t code) {
+    if (grid_.cursorColumn > screenColumns) newLine();
+    grid_.at(grid_.cursorRow, grid_.cursorColumn) = Cell{code, foreground_, blink_, background_};
+    ++grid_.cursorColumn;
+}
+
+void Console::printText(std::string_view text, bool lineEnd) {
+    const int room = screenColumns + 1 - grid_.cursorColumn;
+    if (grid_.cursorColumn > 1 && static_cast<int>(text.size()) > room) newLine();
+    for (const char c : text) put(static_cast<std::uint8_t>(c));
+    if (lineEnd) newLine();
+}
+
+void Console::printNumber(float value, bool lineEnd) { printText(screenNumber(value), lineEnd); }
+
+std::optional<Key> Console::pollKey() { return platform_.readKey(0.0); }
+
+Key Console::waitKey() {
+    platform_.present(grid_);
+    for (;;)
+        if (auto key = platform_.readKey(std::nullopt)) return *key;
+}
+
+std::optional<Key> Console::waitKey(double seconds) {
+    platform_.present(grid_);
+    return platform_.readKey(seconds);
+}
+
+// Edits one line at the cursor until Enter: printable characters echo as
+// their CP437 codes and are kept as UTF-8; Backspace takes the last one
+// back; a character that would pass column 80 is not taken.
+std::string Console::editLine() {
+    if (grid_.cursorColumn > screenColumns) newLine();
+    std::string text;
+    std::vector<std::size_t> lengths;
+    for (;;) {
+        const Key key = waitKey();
+        const unsigned char first = static_cast<unsigned char>(key[0]);
+        if (first == 13 || first == 10) return text;
+        if (first == 8 || first == 127) {
+            if (lengths.empty()) continue;
+            text.resize(text.size() - lengths.back());
+            lengths.pop_back();
+            --grid_.cursorColumn;
+            grid_.at(grid_.cursorRow, grid_.cursorColumn) = Cell{' ', foreground_, blink_, background_};
+            continue;
+        }
+        if (first < 32 || grid_.cursorColumn > screenColumns) continue;
+        std::size_t length = 0;
+        const char32_t character = utf8Decode(key, length);
+        put(unicodeToCp437(character));
+        text += key;
+        lengths.push_back(key.size());
+    }
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string Console::readAcceptedLine(bool askMark, bool number, float& numberValue) {
+    for (;;) {
+        if (askMark) printText("? ", false);
+        const std::string line = trimmed(editLine());
+        const bool taken = line.find(',') == std::string::npos && (!number || parseDecimal(line, numberValue));
+        if (taken) return line;
+        newLine();
+        printText("Redo from start", true);
+    }
+}
+
+void Console::inputLine(std::string& target, bool askMark) {
+    float unused = 0;
+    target = readAcceptedLine(askMark, false, unused);
+}
+
+void Console::inputLine(float& target, bool askMark) { readAcceptedLine(askMark, true, target); }
+
+void Console::printerText(std::string_view text, bool lineEnd) {
+    printerLine_ += text;
+    if (!lineEnd) return;
+    const bool printed = platform_.printLine(printerLine_);
+    printerLine_.clear();
+    if (!printed) failureReport("Device fault", "printReport");
+}
+
+void Console::printerNumber(float value, bool lineEnd) { printerText(screenNumber(value), lineEnd); }
+
+void Console::failureReport(std::string_view errorText, std::string_view place) {
+    newLine();
+    printText(errorText, false);
+    printText(" in ", false);
+    printText("module ", false);
+    printText("GRULK   ", false);
+    printText(" at address ", false);
+    printText(place, true);
+    printText("", true);
+    printText("Hit any key to return to system", false);
+    platform_.dropTypedAhead();
+    waitKey();
+    throw ProgramExit{1};
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string rowText(const Grid& grid, int row) {
+    std::string text;
+    for (int column = 1; column <= screenColumns; ++column) text += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
+    return text;
+}

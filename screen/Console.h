@@ -1,0 +1,73 @@
+// The text console: an 80x25 grid of CP437 cells with one cursor and one
+// current colour, printed into with the rules of an old BASIC screen, plus
+// the keyboard, clock, random source and printer of the platform.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/Platform.h"
+
+class Console {
+public:
+    explicit Console(Platform& platform) : platform_(platform) {}
+
+    void clearScreen();
+    void setCursor(int row, int column);
+    // foreground 0-15, plus 16 for blinking; background 0-7. The border has
+    // no terminal equivalent and is ignored.
+    void setColour(int foreground, int background, int border);
+    // text is in CP437 codes.
+    void printText(std::string_view text, bool lineEnd);
+    void printNumber(float value, bool lineEnd);
+    void hideKeyLine() {}
+
+    // Never waits.
+    std::optional<Key> pollKey();
+    // Waits for one key, however long it takes.
+    Key waitKey();
+    // Waits at most `seconds` for a key.
+    std::optional<Key> waitKey(double seconds);
+
+    // Reads an edited line at the cursor ("? " first when askMark is set);
+    // a line it cannot take brings "Redo from start" and is asked again.
+    void inputLine(std::string& target, bool askMark);
+    void inputLine(float& target, bool askMark);
+
+    double clockSeconds() { return platform_.clockSeconds(); }
+    double elapsedSeconds() { return platform_.elapsedSeconds(); }
+    void seedRandom(double seed) { platform_.seedRandom(seed); }
+    float randomUniform() { return platform_.randomUniform(); }
+
+    void printerText(std::string_view text, bool lineEnd);
+    void printerNumber(float value, bool lineEnd);
+
+    // Shows the failure report under the current output, waits for one key
+    // and ends the program with status 1.
+    [[noreturn]] void failureReport(std::string_view errorText, std::string_view place);
+
+    // Brings the display up to date, for screens that must stand while the game works.
+    void present() { platform_.present(grid_); }
+
+    const Grid& grid() const { return grid_; }
+
+private:
+    void put(std::uint8_t code);
+    void newLine();
+    std::string editLine();
+    std::string readAcceptedLine(bool askMark, bool number, float& number_value);
+
+    Platform& platform_;
+    Grid grid_;
+    std::uint8_t foreground_ = 7;
+    bool blink_ = false;
+    std::uint8_t background_ = 0;
+    std::string printerLine_;
+};
+
+// a-z become A-Z; nothing else changes.
+std::string upperCase(std::string text);
+
+// One row of the grid as UTF-8, for tests and the screen left after exit.
+std::string rowText(const Grid& grid, int row);

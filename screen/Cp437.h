@@ -1,0 +1,21 @@
+// Code page 437, the character set of the game's screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode character of a CP437 code.
+char32_t cp437ToUnicode(std::uint8_t code);
+
+// The CP437 code of a Unicode character, '?' where code page 437 has none.
+std::uint8_t unicodeToCp437(char32_t character);
+
+// UTF-8 text to CP437 codes, one code per character.
+std::string utf8ToCp437(std::string_view utf8);
+
+// One character as UTF-8.
+std::string utf8Encode(char32_t character);
+
+// Splits off the first UTF-8 character of text; malformed bytes come one by one.
+char32_t utf8Decode(std::string_view text, std::size_t& length);

@@ -1,0 +1,96 @@
+#include "screen/NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The magnitude rounded to 7 significant digits, written out when it needs
+// at most 7 digits before and 7 after the point, else in scientific form.
+std::string magnitude(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6e", value);  // d.ddddddde±XX
+    std::string digits{buffer[0]};
+    digits.append(buffer + 2, 6);
+    const int exponent = std::atoi(buffer + 9);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int significant = static_cast<int>(digits.size());
+    const int before = exponent + 1;
+    const int after = significant > before ? significant - before : 0;
+
+    if (before <= 7 && after <= 7) {
+        if (before <= 0) return "." + std::string(-before, '0') + digits;
+        if (significant <= before) return digits + std::string(before - significant, '0');
+        return digits.substr(0, before) + "." + digits.substr(before);
+    }
+    std::string text{digits[0]};
+    if (significant > 1) text += "." + digits.substr(1);
+    std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return text + buffer;
+}
+
+}  // namespace
+
+std::string bareNumber(float value) {
+    if (value == 0) return "0";
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+    const double v = value;
+    return (v < 0 ? "-" : "") + magnitude(std::fabs(v));
+}
+
+std::string screenNumber(float value) {
+    const std::string bare = bareNumber(value);
+    return (bare[0] == '-' ? "" : " ") + bare + " ";
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool wellFormed(std::string_view text) {
+    std::size_t i = 0;
+    const auto digitsFrom = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digitsFrom();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digitsFrom();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digitsFrom() == 0) return false;
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+bool parseDecimal(std::string_view text, float& value) {
+    if (text.empty()) {
+        value = 0;
+        return true;
+    }
+    if (!wellFormed(text)) return false;
+    if (text[0] == '+') text.remove_prefix(1);
+    float parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error == std::errc::result_out_of_range) {
+        // Too small for single precision reads as zero; too large is refused.
+        const std::string copy(text);
+        if (std::fabs(std::strtod(copy.c_str(), nullptr)) >= 1) return false;
+        value = copy[0] == '-' ? -0.0f : 0.0f;
+        return true;
+    }
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}

@@ -1,0 +1,57 @@
+// The narrow table of what the game needs from the machine: a display for the
+// 80x25 grid, the keyboard, the clock, the random source and the printer.
+// One real implementation (the terminal) and one scripted one for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+
+struct Cell {
+    std::uint8_t code = ' ';      // CP437
+    std::uint8_t foreground = 7;  // DOS colour 0-15
+    bool blink = false;
+    std::uint8_t background = 0;  // DOS colour 0-7
+    bool operator==(const Cell&) const = default;
+};
+
+struct Grid {
+    std::array<Cell, screenRows * screenColumns> cells{};
+    int cursorRow = 1;  // 1-based; the cursor column may be 81 right after column 80 was written
+    int cursorColumn = 1;
+
+    Cell& at(int row, int column) { return cells[(row - 1) * screenColumns + (column - 1)]; }
+    const Cell& at(int row, int column) const { return cells[(row - 1) * screenColumns + (column - 1)]; }
+};
+
+// A key: one character (UTF-8), or a zero character followed by the scan code.
+using Key = std::string;
+
+// Thrown to unwind to main: the program ends with this exit status.
+struct ProgramExit {
+    int status;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Brings the display up to date with the grid.
+    virtual void present(const Grid& grid) = 0;
+    // Waits for a key, at most `seconds` when given, forever otherwise. Blocks; never spins.
+    virtual std::optional<Key> readKey(std::optional<double> seconds) = 0;
+    // Drops every key typed ahead.
+    virtual void dropTypedAhead() = 0;
+    // Local time of day in seconds, with hundredths; below 86400.
+    virtual double clockSeconds() = 0;
+    // Seconds on a clock that never jumps, for measuring waits.
+    virtual double elapsedSeconds() = 0;
+    virtual void seedRandom(double seed) = 0;
+    // Uniform in [0, 1).
+    virtual float randomUniform() = 0;
+    // Sends one finished line to the printer; false when the printer fails.
+    virtual bool printLine(const std::string& line) = 0;
+};

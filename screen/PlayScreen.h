@@ -1,0 +1,24 @@
+// The play screen: its frame, the status panel, the adjacent-rooms line, the
+// message area and the game's two waits.
+#pragma once
+
+#include <string>
+
+struct Game;
+
+// The 23 rows of the frame, in CP437 codes.
+const std::string& frameRow(int row);
+
+void drawFrame(Game& game);
+void updateStatus(Game& game);
+void showAdjacentRooms(Game& game);
+void listAdjacentRooms(Game& game);
+void clearMessages(Game& game);
+void pauseSeconds(Game& game, float seconds);
+void pressAnyKey(Game& game);
+
+// Colours of play, and of the items marked on the panel.
+constexpr int playColour = 14;
+constexpr int markColour = 12;
+constexpr int blinkingMarkColour = 28;
+constexpr int playBackground = 1;

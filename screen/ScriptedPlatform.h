@@ -1,0 +1,80 @@
+// The platform for tests: scripted keys, a clock that moves only when a wait
+// times out, a tape of random draws and a printer that keeps its lines.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/Platform.h"
+
+// Thrown when the game waits for a key the script does not have.
+struct ScriptEnded {};
+// Thrown when the game draws a number the tape does not have.
+struct TapeEnded {};
+
+class ScriptedPlatform : public Platform {
+public:
+    std::deque<Key> keys;
+    std::deque<float> draws;
+    std::optional<std::mt19937> drawsAfterTape;  // when set, draws go on past the tape
+    double clock = 43200;                       // noon
+    double elapsed = 0;
+    std::vector<std::string> printed;
+    bool printerFails = false;
+    int presents = 0;
+    std::size_t drawsTaken = 0;
+    std::optional<double> seed;
+    std::vector<std::optional<double>> waits;  // the time limit of every wait
+
+    // Each character of text becomes one key.
+    void type(std::string_view text) {
+        for (const char c : text) keys.emplace_back(1, c);
+    }
+    void tape(std::initializer_list<float> values) { draws.insert(draws.end(), values); }
+
+    void present(const Grid&) override { ++presents; }
+
+    std::optional<Key> readKey(std::optional<double> seconds) override {
+        if (seconds != 0.0) waits.push_back(seconds);
+        if (!keys.empty()) {
+            Key key = keys.front();
+            keys.pop_front();
+            return key;
+        }
+        if (!seconds) throw ScriptEnded{};
+        advance(*seconds);
+        return std::nullopt;
+    }
+
+    void dropTypedAhead() override { keys.clear(); }
+    double clockSeconds() override { return clock; }
+    double elapsedSeconds() override { return elapsed; }
+    void seedRandom(double value) override { seed = value; }
+
+    float randomUniform() override {
+        ++drawsTaken;
+        if (draws.empty()) {
+            if (!drawsAfterTape) throw TapeEnded{};
+            return static_cast<float>((*drawsAfterTape)() >> 8) * (1.0f / 16777216.0f);
+        }
+        const float value = draws.front();
+        draws.pop_front();
+        return value;
+    }
+
+    bool printLine(const std::string& line) override {
+        if (printerFails) return false;
+        printed.push_back(line);
+        return true;
+    }
+
+    void advance(double seconds) {
+        elapsed += seconds;
+        clock += seconds;
+        if (clock >= 86400) clock -= 86400;
+    }
+};

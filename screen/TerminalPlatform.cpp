@@ -1,0 +1,369 @@
+#include "screen/TerminalPlatform.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "screen/Cp437.h"
+
+namespace {
+
+// Signal handlers only record the signal; the next wait unwinds the game.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+// What a crash handler writes to give the terminal back, prepared at start-up.
+char restoreText[256];
+std::size_t restoreLength = 0;
+termios savedTermios{};
+bool haveSavedTermios = false;
+
+void onQuitSignal(int signal) { pendingSignal = signal; }
+
+void onCrash(int signal) {
+    if (restoreLength > 0) {
+        const ssize_t ignored = write(STDOUT_FILENO, restoreText, restoreLength);
+        (void)ignored;
+    }
+    if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installHandlers() {
+    struct sigaction quit {};
+    quit.sa_handler = onQuitSignal;
+    sigemptyset(&quit.sa_mask);
+    quit.sa_flags = 0;  // no SA_RESTART: a wait must return to see the flag
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &quit, nullptr);
+    struct sigaction crash {};
+    crash.sa_handler = onCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &crash, nullptr);
+}
+
+void prepareRestoreText() {
+    restoreLength = 0;
+    for (const char* name : {"rmcup", "cnorm", "sgr0"}) {
+        const char* text = tigetstr(name);
+        if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
+        const std::size_t length = std::strlen(text);
+        if (restoreLength + length >= sizeof restoreText) break;
+        std::memcpy(restoreText + restoreLength, text, length);
+        restoreLength += length;
+    }
+}
+
+bool hasCapability(const char* name) {
+    const char* text = tigetstr(name);
+    return text != nullptr && text != reinterpret_cast<char*>(-1);
+}
+
+// DOS colour numbers to curses colours: one table, nowhere else.
+constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The same colours for the screen printed after the game, as SGR numbers.
+constexpr int sgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int playForeground = 14;
+
+// Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
+chtype fallbackCharacter(std::uint8_t code) {
+    switch (code) {
+        case 179: case 186: return ACS_VLINE;
+        case 196: case 205: return ACS_HLINE;
+        case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+        case 191: case 187: case 183: case 184: return ACS_URCORNER;
+        case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+        case 217: case 188: case 189: case 190: return ACS_LRCORNER;
+        case 195: case 204: case 198: case 199: return ACS_LTEE;
+        case 180: case 185: case 181: case 182: return ACS_RTEE;
+        case 194: case 203: case 209: case 210: return ACS_TTEE;
+        case 193: case 202: case 207: case 208: return ACS_BTEE;
+        case 197: case 206: case 215: case 216: return ACS_PLUS;
+        default: break;
+    }
+    if (code >= 32 && code < 127) return code;
+    return '?';
+}
+
+// For the screen printed after the game, where line-drawing is not available.
+char asciiCharacter(std::uint8_t code) {
+    if (code >= 32 && code < 127) return static_cast<char>(code);
+    if (code == 179 || code == 186) return '|';
+    if (code == 196 || code == 205) return '-';
+    if (code >= 180 && code <= 218) return '+';
+    return '?';
+}
+
+}  // namespace
+
+TerminalPlatform::TerminalPlatform() {
+    std::setlocale(LC_ALL, "");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        throw TerminalError("grulk needs a terminal for its input and output");
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') throw TerminalError("grulk needs TERM to name the terminal type");
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+        throw TerminalError(std::string("grulk does not know the terminal type '") + term + "'");
+    if (!hasCapability("cup") || tigetflag("hc") > 0)
+        throw TerminalError(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
+    prepareRestoreText();
+    haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+    canBlink_ = hasCapability("blink");
+    del_curterm(cur_term);
+
+    installHandlers();  // before curses starts, so it keeps ours for SIGINT and SIGTERM
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+    if (newterm(nullptr, stdout, stdin) == nullptr)
+        throw TerminalError(std::string("grulk cannot start terminal type '") + term + "'");
+    open_ = true;
+    cbreak();  // keeps the signal keys: Ctrl-C interrupts, Ctrl-Z suspends
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    colours_ = has_colors();
+    if (colours_) {
+        start_color();
+        sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+    }
+    random_.seed(0);
+}
+
+TerminalPlatform::~TerminalPlatform() { close(false); }
+
+void TerminalPlatform::close(bool keepScreen) {
+    if (!open_) return;
+    open_ = false;
+    endwin();
+    if (keepScreen && haveGrid_) printKeptScreen();
+    std::fflush(stdout);
+}
+
+bool TerminalPlatform::tooSmall() const { return LINES < screenRows || COLS < screenColumns; }
+
+int TerminalPlatform::colourPair(int foreground, int background) {
+    const int index = foreground * 8 + background;
+    if (pairs_[index] == 0) {
+        pairs_[index] = nextPair_++;
+        init_pair(pairs_[index], foreground < 8 ? cursesColour[foreground] : cursesColour[foreground - 8] + 8,
+                  cursesColour[background]);
+    }
+    return pairs_[index];
+}
+
+void TerminalPlatform::draw(int row, int column, const Cell& cell) {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    const bool bright = cell.foreground >= 8;
+    if (colours_) {
+        const int foreground = sixteenColours_ ? cell.foreground : cell.foreground & 7;
+        if (bright && !sixteenColours_) attributes |= A_BOLD;
+        pair = static_cast<short>(colourPair(foreground, cell.background));
+        if (cell.blink) attributes |= A_BLINK;
+    } else {
+        // Without colours, a colour that marks an item shows as bold, blinking or reverse.
+        if (bright && cell.foreground != playForeground) attributes |= A_BOLD;
+        if (cell.blink) attributes |= canBlink_ ? A_BLINK : A_REVERSE;
+    }
+    if (utf8_) {
+        const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.code)), L'\0'};
+        cchar_t character{};
+        setcchar(&character, text, attributes, pair, nullptr);
+        mvadd_wch(row - 1, column - 1, &character);
+    } else {
+        mvaddch(row - 1, column - 1, fallbackCharacter(cell.code) | attributes | COLOR_PAIR(pair));
+    }
+}
+
+void TerminalPlatform::present(const Grid& grid) {
+    last_ = grid;
+    haveGrid_ = true;
+    if (!open_) return;
+    if (tooSmall()) {
+        erase();
+        mvaddstr(0, 0, "Grulk needs an 80x25 terminal: please enlarge this window.");
+        refresh();
+        shownValid_ = false;
+        return;
+    }
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = grid.at(row, column);
+            if (shownValid_ && shown_.at(row, column) == cell) continue;
+            draw(row, column, cell);
+        }
+    shown_ = grid;
+    shownValid_ = true;
+    move(grid.cursorRow - 1, std::min(grid.cursorColumn, screenColumns) - 1);
+    refresh();
+}
+
+void TerminalPlatform::redrawAll() {
+    shownValid_ = false;
+    clearok(curscr, TRUE);
+    if (haveGrid_) present(last_);
+}
+
+// One key from curses, if one is ready; resizes are handled here and are not keys.
+std::optional<Key> TerminalPlatform::takeKey() {
+    wint_t character = 0;
+    const int kind = get_wch(&character);
+    if (kind == ERR) return std::nullopt;
+    if (kind == KEY_CODE_YES) {
+        switch (character) {
+            case KEY_RESIZE: redrawAll(); return std::nullopt;
+            case KEY_ENTER: return Key("\r");
+            case KEY_BACKSPACE: return Key("\b");
+            case KEY_UP: return Key("\0H", 2);
+            case KEY_DOWN: return Key("\0P", 2);
+            case KEY_LEFT: return Key("\0K", 2);
+            case KEY_RIGHT: return Key("\0M", 2);
+            case KEY_HOME: return Key("\0G", 2);
+            case KEY_END: return Key("\0O", 2);
+            case KEY_PPAGE: return Key("\0I", 2);
+            case KEY_NPAGE: return Key("\0Q", 2);
+            case KEY_IC: return Key("\0R", 2);
+            case KEY_DC: return Key("\0S", 2);
+            default: break;
+        }
+        if (character >= KEY_F(1) && character <= KEY_F(10))
+            return Key{'\0', static_cast<char>(59 + (character - KEY_F(1)))};
+        if (character == KEY_F(11) || character == KEY_F(12))
+            return Key{'\0', static_cast<char>(133 + (character - KEY_F(11)))};
+        return Key("\0\0", 2);
+    }
+    if (character == '\n') return Key("\r");
+    return utf8Encode(static_cast<char32_t>(character));
+}
+
+std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (;;) {
+        if (pendingSignal != 0) throw ProgramExit{128 + pendingSignal};
+        if (!open_) return std::nullopt;
+        if (auto key = takeKey()) {
+            if (!tooSmall()) {
+                if (!pending_.empty()) {
+                    pending_.push_back(*key);
+                } else {
+                    return key;
+                }
+            } else {
+                pending_.push_back(*key);  // kept until the window is large enough again
+            }
+            continue;
+        }
+        if (!pending_.empty() && !tooSmall()) {
+            Key key = pending_.front();
+            pending_.pop_front();
+            return key;
+        }
+        int timeout = -1;
+        if (seconds && !tooSmall()) {
+            const double left = *seconds - std::chrono::duration<double>(Clock::now() - start).count();
+            if (left <= 0) return std::nullopt;
+            timeout = static_cast<int>(left * 1000) + 1;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;  // a signal, or a resize for curses to report
+            throw ProgramExit{128 + SIGHUP};
+        }
+        if (ready == 0) continue;
+        if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
+        int waiting = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) throw ProgramExit{128 + SIGHUP};
+    }
+}
+
+void TerminalPlatform::dropTypedAhead() {
+    pending_.clear();
+    if (open_) flushinp();
+}
+
+double TerminalPlatform::clockSeconds() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+    const long hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(hundredths) / 100.0;
+}
+
+double TerminalPlatform::elapsedSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void TerminalPlatform::seedRandom(double seed) { random_.seed(static_cast<std::uint32_t>(seed * 100)); }
+
+float TerminalPlatform::randomUniform() {
+    // 24 random bits: every value is exact in single precision and below 1.
+    return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+}
+
+bool TerminalPlatform::printLine(const std::string& line) {
+    std::FILE* file = std::fopen(printoutFile, "a");
+    if (file == nullptr) return false;
+    const bool written = std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+// After endwin the terminal shows its normal screen again; the game's last
+// screen is printed there, rows 1 to the last used one, in its colours.
+void TerminalPlatform::printKeptScreen() const {
+    int lastRow = last_.cursorRow;
+    for (int row = screenRows; row > lastRow; --row) {
+        bool blank = true;
+        for (int column = 1; column <= screenColumns; ++column) blank = blank && last_.at(row, column).code == ' ';
+        if (!blank) {
+            lastRow = row;
+            break;
+        }
+    }
+    std::string out;
+    for (int row = 1; row <= lastRow; ++row) {
+        const Cell* previous = nullptr;
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell& cell = last_.at(row, column);
+            if (colours_ && (previous == nullptr || previous->foreground != cell.foreground ||
+                             previous->background != cell.background || previous->blink != cell.blink)) {
+                const int foreground = sgrColour[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30);
+                out += "\033[0;" + std::to_string(foreground) + ";" + std::to_string(40 + sgrColour[cell.background]) +
+                       (cell.blink ? ";5m" : "m");
+            }
+            previous = &cell;
+            if (utf8_) out += utf8Encode(cp437ToUnicode(cell.code));
+            else out += asciiCharacter(cell.code);
+        }
+        if (colours_) out += "\033[0m";
+        out += "\n";
+    }
+    std::fputs(out.c_str(), stdout);
+}

@@ -1,0 +1,60 @@
+// The real platform: the grid rendered with ncursesw, keys from the terminal,
+// the time of day, the standard library's generator and a printout file.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <random>
+#include <stdexcept>
+
+#include "screen/Platform.h"
+
+// The terminal cannot run the game; what() is one line for standard error.
+struct TerminalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class TerminalPlatform : public Platform {
+public:
+    static constexpr const char* printoutFile = "grulk-printout.txt";
+
+    TerminalPlatform();  // throws TerminalError
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    void present(const Grid& grid) override;
+    std::optional<Key> readKey(std::optional<double> seconds) override;
+    void dropTypedAhead() override;
+    double clockSeconds() override;
+    double elapsedSeconds() override;
+    void seedRandom(double seed) override;
+    float randomUniform() override;
+    bool printLine(const std::string& line) override;
+
+    // Gives the terminal back; with keepScreen the last grid is printed
+    // again below the shell's history, so the game's last screen stays.
+    void close(bool keepScreen);
+
+private:
+    bool tooSmall() const;
+    void draw(int row, int column, const Cell& cell);
+    int colourPair(int foreground, int background);
+    void redrawAll();
+    std::optional<Key> takeKey();
+    void printKeptScreen() const;
+
+    Grid shown_{};
+    bool shownValid_ = false;
+    bool haveGrid_ = false;
+    Grid last_{};
+    bool utf8_ = false;
+    bool colours_ = false;
+    bool sixteenColours_ = false;
+    bool canBlink_ = false;
+    bool open_ = false;
+    std::array<short, 16 * 8> pairs_{};
+    short nextPair_ = 1;
+    std::deque<Key> pending_;
+    std::mt19937 random_;
+};

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "screen/NumberFormat.h"
+
+namespace {
+
+struct NumberCase {
+    float value;
+    const char* screen;
+    const char* bare;
+};
+
+TEST(NumberFormat, ScreenAndBareForms) {
+    const NumberCase cases[] = {
+        {7, " 7 ", "7"},
+        {-7, "-7 ", "-7"},
+        {0, " 0 ", "0"},
+        {-0.0f, " 0 ", "0"},
+        {100000, " 100000 ", "100000"},
+        {1000000, " 1000000 ", "1000000"},
+        {10000000, " 1E+07 ", "1E+07"},
+        {12345678, " 1.234568E+07 ", "1.234568E+07"},
+        {0.3f, " .3 ", ".3"},
+        {12.75f, " 12.75 ", "12.75"},
+        {-0.5f, "-.5 ", "-.5"},
+        {0.0000001f, " .0000001 ", ".0000001"},
+        {1e-8f, " 1E-08 ", "1E-08"},
+        {1.234567e-5f, " 1.234567E-05 ", "1.234567E-05"},
+        {9999999, " 9999999 ", "9999999"},
+        {3000, " 3000 ", "3000"},
+        {43200.25f, " 43200.25 ", "43200.25"},
+        {-1.5e20f, "-1.5E+20 ", "-1.5E+20"},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(screenNumber(c.value), c.screen) << c.bare;
+        EXPECT_EQ(bareNumber(c.value), c.bare) << c.bare;
+    }
+}
+
+TEST(NumberFormat, DecimalGrammar) {
+    struct Case {
+        const char* text;
+        bool taken;
+        float value;
+    };
+    const Case cases[] = {
+        {"", true, 0},        {"12", true, 12},     {"-3", true, -3},   {"+4", true, 4},
+        {".3", true, 0.3f},   {"5.", true, 5},      {"1E+07", true, 1e7f}, {"2.5e-1", true, 0.25f},
+        {"1e40", false, 0},   {"1E+99", false, 0},  {"abc", false, 0},  {"1x", false, 0},
+        {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0}, {".", false, 0},
+        {"-", false, 0},      {"1e", false, 0},     {"1 2", false, 0},  {"--1", false, 0},
+        {"1e-50", true, 0},
+    };
+    for (const Case& c : cases) {
+        float value = -99;
+        EXPECT_EQ(parseDecimal(c.text, value), c.taken) << '"' << c.text << '"';
+        if (c.taken) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(NumberFormat, EveryWrittenNumberReadsBack) {
+    const float values[] = {0.3f, 12.75f, -0.5f, 1e-8f, 43200.25f, 100000, 3000, 0.175f, 1.234567e-5f};
+    for (const float value : values) {
+        float read = 0;
+        ASSERT_TRUE(parseDecimal(bareNumber(value), read)) << bareNumber(value);
+        EXPECT_EQ(bareNumber(read), bareNumber(value));
+    }
+}
+
+}  // namespace
