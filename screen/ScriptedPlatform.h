@@ -19,6 +19,7 @@ struct TapeEnded {};
 class ScriptedPlatform : public Platform {
 public:
     std::deque<Key> keys;
+    std::deque<Key> keysAfterDrop;  // what the player types once typed-ahead keys are dropped
     std::deque<float> draws;
     std::optional<std::mt19937> drawsAfterTape;  // when set, draws go on past the tape
     double clock = 43200;                       // noon
@@ -50,7 +51,7 @@ public:
         return std::nullopt;
     }
 
-    void dropTypedAhead() override { keys.clear(); }
+    void dropTypedAhead() override { keys = std::move(keysAfterDrop); }
     double clockSeconds() override { return clock; }
     double elapsedSeconds() override { return elapsed; }
     void seedRandom(double value) override { seed = value; }

@@ -1,0 +1,63 @@
+// A game on the scripted platform, and ways to read its screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/Game.h"
+#include "screen/Cp437.h"
+#include "screen/PlayScreen.h"
+#include "screen/ScriptedPlatform.h"
+
+class GameTest : public ::testing::Test {
+protected:
+    ScriptedPlatform platform;
+    Console console{platform};
+    Game game{console};
+
+    // Columns from..to of a row, as UTF-8.
+    std::string text(int row, int from, int to) const {
+        std::string out;
+        for (int column = from; column <= to; ++column)
+            out += utf8Encode(cp437ToUnicode(console.grid().at(row, column).code));
+        return out;
+    }
+    std::string row(int r) const { return text(r, 1, screenColumns); }
+    // A row without its trailing blanks.
+    std::string line(int r) const {
+        std::string out = row(r);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+    const Cell& cell(int r, int column) const { return console.grid().at(r, column); }
+
+    // The play screen of a fresh game on an empty level 1.
+    void startPlay() {
+        GameState& s = game.state;
+        s.strength = 100;
+        s.speed = 100;
+        s.room = 1;
+        s.gold = 0;
+        s.experience = 0;
+        s.level = 1;
+        console.setColour(playColour, playBackground, playBackground);
+        drawFrame(game);
+    }
+
+    // Runs until the game ends; the exit status, or -1 when it did not end.
+    int exitStatusOf(const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const ProgramExit& exit) {
+            return exit.status;
+        }
+        return -1;
+    }
+
+    void join(int a, int b) {
+        game.map.adjacent[a][b] = 1;
+        game.map.adjacent[b][a] = 1;
+    }
+};
