@@ -35,9 +35,12 @@ void runGame(Game& game) {
     generateLevel(game);
     drawFrame(game);
     showAdjacentRooms(game);
+    playTurns(game);
+}
 
+void playTurns(Game& game) {
     do {
         commandTurn(game);
-    } while (s.level <= levelCount);
+    } while (game.state.level <= levelCount);
     finalScore(game);
 }

@@ -27,6 +27,7 @@ public:
     std::vector<std::string> printed;
     bool printerFails = false;
     int presents = 0;
+    std::vector<Grid> shown;  // every screen brought to the display, in order
     std::size_t drawsTaken = 0;
     std::optional<double> seed;
     std::vector<std::optional<double>> waits;  // the time limit of every wait
@@ -37,7 +38,10 @@ public:
     }
     void tape(std::initializer_list<float> values) { draws.insert(draws.end(), values); }
 
-    void present(const Grid&) override { ++presents; }
+    void present(const Grid& grid) override {
+        ++presents;
+        shown.push_back(grid);
+    }
 
     std::optional<Key> readKey(std::optional<double> seconds) override {
         if (seconds != 0.0) waits.push_back(seconds);

@@ -61,3 +61,10 @@ protected:
         game.map.adjacent[b][a] = 1;
     }
 };
+
+// Text of a screen the game showed: columns from..to of a row.
+inline std::string shownText(const Grid& grid, int row, int from, int to) {
+    std::string out;
+    for (int column = from; column <= to; ++column) out += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
+    return out;
+}
