@@ -36,6 +36,8 @@ public:
     void type(std::string_view text) {
         for (const char c : text) keys.emplace_back(1, c);
     }
+    // The player types nothing until the running timed wait has run out.
+    void idle() { keys.push_back(idleMark); }
     void tape(std::initializer_list<float> values) { draws.insert(draws.end(), values); }
 
     void present(const Grid& grid) override {
@@ -45,6 +47,14 @@ public:
 
     std::optional<Key> readKey(std::optional<double> seconds) override {
         if (seconds != 0.0) waits.push_back(seconds);
+        if (!keys.empty() && keys.front() == idleMark) {
+            if (seconds) {
+                keys.pop_front();
+                advance(*seconds);
+                return std::nullopt;
+            }
+            keys.pop_front();
+        }
         if (!keys.empty()) {
             Key key = keys.front();
             keys.pop_front();
@@ -76,6 +86,8 @@ public:
         printed.push_back(line);
         return true;
     }
+
+    static inline const Key idleMark = "\xff(idle)";
 
     void advance(double seconds) {
         elapsed += seconds;
