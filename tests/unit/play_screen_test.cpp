@@ -9,7 +9,7 @@ namespace {
 using PlayScreenTest = GameTest;
 
 std::vector<std::string> snapshot(const std::string& name) {
-    std::ifstream file(std::string(GRULK_SCREENS) + "/" + name);
+    std::ifstream file(std::string(GRULK_FIXTURES) + "/" + name);
     std::vector<std::string> rows;
     for (std::string r; std::getline(file, r);) rows.push_back(r);
     return rows;

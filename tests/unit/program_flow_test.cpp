@@ -45,7 +45,7 @@ TEST_F(ProgramFlowTest, TitleQuestionInstructionsAndTheFirstTurn) {
 
     // The first turn's screen as a whole. GRULK_UPDATE_SNAPSHOTS=1 rewrites the snapshot.
     const Grid& turn = platform.shown[4];
-    const std::string path = std::string(GRULK_SCREENS) + "/first_turn.txt";
+    const std::string path = std::string(GRULK_FIXTURES) + "/first_turn.txt";
     if (std::getenv("GRULK_UPDATE_SNAPSHOTS")) {
         std::ofstream out(path);
         for (int r = 1; r <= 25; ++r) out << shownText(turn, r, 1, 80) << "\n";
