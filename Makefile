@@ -1,0 +1,46 @@
+# Thin wrapper over CMake: `make play` builds and starts the game, `make test`
+# builds and runs every test, `make bench` prints the measurements.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRULK_WERROR=ON
+
+.PHONY: play test unit sanitize bench fuzz install clean
+
+play:
+	@tools/setup.sh play
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(BUILD) --target grulk -j $(JOBS) >/dev/null
+	@./$(BUILD)/grulk
+
+test:
+	@tools/setup.sh test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize:
+	@tools/setup.sh test
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DGRULK_SANITIZE=ON -DGRULK_BENCHMARKS=OFF
+	cmake --build $(SANITIZE_BUILD) --target grulk_unit_tests grulk_soak -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+bench:
+	@tools/setup.sh test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_BENCHMARKS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	./$(BUILD)/bench/grulk_benchmarks
+	./$(BUILD)/bench/grulk_terminal_bench ./$(BUILD)/grulk
+
+fuzz:
+	@tools/setup.sh fuzz
+	tools/fuzz.sh $(or $(SECONDS_TO_FUZZ),60)
+
+install:
+	@tools/setup.sh play
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target grulk -j $(JOBS)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -1,0 +1,91 @@
+# Helpers for end-to-end tests: the real grulk in a private tmux server at 80x25.
+# Each test script sources this with the path of the grulk binary as $1.
+set -euo pipefail
+export LC_ALL=C.UTF-8  # so that bash counts columns in characters
+
+GRULK=$(realpath "$1")
+WORK=$(mktemp -d /tmp/grulk-e2e.XXXXXX)
+SOCKET="grulk-e2e-$$-$RANDOM"
+TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen_text >&2 || true
+  exit 1
+}
+
+# A shell in an 80x25 pane, in the work folder, ready for send-keys.
+start_shell() {
+  local lang=${1:-C.UTF-8} term=${2:-}
+  "${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$WORK" \
+    "env LANG=$lang LC_ALL=$lang PS1='$ ' ${term:+TERM=$term} bash --norc --noprofile"
+  "${TMUX_CMD[@]}" set -g remain-on-exit-format "" >/dev/null 2>&1 || true
+  wait_for '$' 5
+}
+
+# Runs grulk in the shell; its exit status lands in $WORK/status and the
+# terminal settings before and after in $WORK/stty-before and -after.
+run_grulk() {
+  rm -f "$WORK/status"
+  type_line "stty -g > stty-before; $GRULK; echo \$? > status; stty -g > stty-after"
+}
+
+type_line() { "${TMUX_CMD[@]}" send-keys -l "$1"; "${TMUX_CMD[@]}" send-keys Enter; }
+keys() { "${TMUX_CMD[@]}" send-keys "$@"; }
+literal() { "${TMUX_CMD[@]}" send-keys -l "$1"; }
+screen_text() { "${TMUX_CMD[@]}" capture-pane -p; }
+screen_with_colours() { "${TMUX_CMD[@]}" capture-pane -e -p; }
+screen_row() { screen_text | sed -n "${1}p"; }
+
+# Waits until the screen shows the text (fixed string), or fails.
+wait_for() {
+  local text=$1 seconds=${2:-10} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    if screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "screen never showed: $text"
+}
+
+wait_gone() {
+  local text=$1 seconds=${2:-10} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    if ! screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "screen kept showing: $text"
+}
+
+wait_status() {
+  local seconds=${1:-10} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    if [ -s "$WORK/status" ]; then cat "$WORK/status"; return 0; fi
+    sleep 0.05
+  done
+  fail "grulk did not end"
+}
+
+grulk_pid() { pgrep -n -f "^$GRULK\$" || true; }
+
+# From the title to the first command prompt, skipping the instructions.
+to_first_turn() {
+  wait_for "Grulk" 5
+  literal " "
+  wait_for "Do you wish to see the Grulk's Instructions?"
+  literal "n"
+  wait_for "Enter your Command."
+}
+
+# Columns from..to of a screen row.
+columns() {
+  local row
+  row=$(screen_row "$1")
+  echo "${row:$(($2 - 1)):$(($3 - $2 + 1))}"
+}

@@ -1,0 +1,56 @@
+# The title, the instructions, the frame, a refused key, the help, quitting
+# with the final score and the printout, and the screen left after exit.
+source "$(dirname "$0")/lib.sh"
+start_shell
+run_grulk
+
+wait_for "Grulk"
+[ "$(columns 12 34 38)" = "Grulk" ] || fail "title not at (12, 34)"
+literal "x"
+wait_for "Do you wish to see the Grulk's Instructions?"
+literal "y"
+wait_for "Grulk's Instructions"
+screen_text | grep -qF "  Q* --> To end the game." || fail "instruction rows"
+wait_for "<Press any key to Continue>"
+literal " "
+wait_for "Enter your Command."
+
+screen_row 1 | grep -qF "╔═╤════════╤════╤═╤═══════╤" || fail "frame row 1"
+[ "$(columns 2 13 16)" = "  1 " ] || fail "level field"
+[ "$(columns 7 58 64)" = "   100 " ] || fail "speed field"
+screen_with_colours | grep -q $'\e\\[' || fail "no colours"
+
+literal "z"
+wait_for "Not Valid Input."
+wait_for "Try Again!"
+wait_gone "Try Again!" 6
+wait_for "Enter your Command."
+
+literal "h"
+wait_for "Select command for explanation:"
+literal "m"
+wait_for "After pressing M you must enter a valid room number"
+literal " "
+wait_for "  X  --> EXITS help."
+literal "x"
+wait_for "Enter your Command."
+
+literal "q"
+wait_for "Do you want a printout?"
+screen_text | grep -qF "Aggregate score -->             0" || fail "score line"
+screen_text | grep -qF "You finished on level -->       1" || fail "level line"
+literal "y"
+wait_for "Press any key when printer is ready."
+literal " "
+wait_for "Enter Name -->?"
+type_line "Tester"
+[ "$(wait_status)" = "0" ] || fail "exit status $(cat "$WORK/status")"
+
+# The last screen stays visible above the prompt.
+wait_for "Congratulations!!  You made it out alive."
+screen_text | grep -qF "Enter Name -->? Tester" || fail "final screen gone"
+cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "terminal settings changed"
+grep -qxF "Game results for Tester" "$WORK/grulk-printout.txt" || fail "printout"
+grep -qxF "Aggregate score -->                     200 " "$WORK/grulk-printout.txt" || fail "printout score"
+[ "$(wc -l < "$WORK/grulk-printout.txt")" = 9 ] || fail "printout lines"
+echo "1 passed, 0 failed"

@@ -1,0 +1,26 @@
+# SIGTERM, SIGINT (Ctrl-C), SIGHUP and SIGQUIT leave the terminal as it was.
+source "$(dirname "$0")/lib.sh"
+start_shell
+for signal in TERM INT HUP QUIT; do
+  run_grulk
+  wait_for "Grulk"
+  literal " "
+  wait_for "Do you wish to see the Grulk's Instructions?"
+  pid=$(grulk_pid)
+  [ -n "$pid" ] || fail "no grulk process"
+  if [ "$signal" = INT ]; then keys C-c; else kill -"$signal" "$pid"; fi
+  status=$(wait_status)
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$status" = "$expected" ] || fail "SIG$signal: status $status, expected $expected"
+  cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "SIG$signal changed the terminal settings"
+  type_line "clear"
+  wait_gone "Do you wish" 5
+done
+# A hang-up of the terminal itself ends the game instead of spinning.
+run_grulk
+wait_for "Grulk"
+pid=$(grulk_pid)
+"${TMUX_CMD[@]}" kill-server
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "grulk still runs after the terminal hung up"
+echo "1 passed, 0 failed"

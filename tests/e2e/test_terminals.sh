@@ -1,0 +1,37 @@
+# Other terminals: no colours, no UTF-8, an unknown type, a window too small.
+source "$(dirname "$0")/lib.sh"
+
+# An unknown terminal type: one clear line and status 1, terminal untouched.
+out=$(TERM=no-such-terminal "$GRULK" 2>&1 < /dev/null; echo "status $?")
+[ "$(echo "$out" | tail -1)" = "status 1" ] || fail "unknown TERM: $out"
+[ "$(echo "$out" | wc -l)" = 2 ] || fail "unknown TERM printed more than one line: $out"
+
+# No colours: the whole game shows, the marked items in bold, blink or reverse.
+start_shell C.UTF-8 vt100
+run_grulk
+to_first_turn
+screen_row 1 | grep -qF "╔═╤════════╤" || fail "vt100 frame"
+screen_with_colours | grep -q $'\e\\[3[0-7]m' && fail "vt100 got colours"
+literal "q"
+wait_for "Do you want a printout?"
+literal "n"
+[ "$(wait_status)" = 0 ] || fail "vt100 status"
+"${TMUX_CMD[@]}" kill-server; sleep 0.3
+
+# Not UTF-8: the frame comes out in line-drawing characters, the text as it is.
+start_shell C
+run_grulk
+to_first_turn
+screen_text | grep -qF "Level:" || fail "C locale frame labels"
+screen_text | grep -qF "Adjacent Rooms:" || fail "C locale labels"
+screen_row 1 | grep -q '^lqwqqqqqqqqwqqqq' || fail "C locale line drawing: $(screen_row 1)"
+
+# Too small, then large enough again: a notice, then the screen as it was.
+"${TMUX_CMD[@]}" resize-window -x 60 -y 20
+wait_for "please enlarge this window"
+"${TMUX_CMD[@]}" resize-window -x 80 -y 25
+wait_for "Enter your Command."
+screen_text | grep -qF "Adjacent Rooms:" || fail "screen not redrawn after resize"
+kill -TERM "$(grulk_pid)"
+wait_status >/dev/null
+echo "1 passed, 0 failed"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a build needs are installed: installs the
+# missing ones as root or with sudo, or stops with one line naming them.
+# Usage: tools/setup.sh play|test|fuzz
+set -euo pipefail
+
+packages=(g++ cmake ninja-build libncurses-dev)
+case "${1:-play}" in
+  test) packages+=(libgtest-dev libbenchmark-dev tmux) ;;
+  fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+esac
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+if ! command -v dpkg-query >/dev/null; then
+  exit 0  # not Debian: CMake will say what it cannot find
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  sudo=(sudo -n)
+else
+  echo "grulk: missing Debian packages (install them as root): ${missing[*]}" >&2
+  exit 1
+fi
+echo "grulk: installing ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq >/dev/null
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
