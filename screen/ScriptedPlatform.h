@@ -28,6 +28,7 @@ public:
     bool printerFails = false;
     int presents = 0;
     std::vector<Grid> shown;  // every screen brought to the display, in order
+    bool keepShown = true;
     std::size_t drawsTaken = 0;
     std::optional<double> seed;
     std::vector<std::optional<double>> waits;  // the time limit of every wait
@@ -42,7 +43,7 @@ public:
 
     void present(const Grid& grid) override {
         ++presents;
-        shown.push_back(grid);
+        if (keepShown) shown.push_back(grid);
     }
 
     std::optional<Key> readKey(std::optional<double> seconds) override {

@@ -72,7 +72,12 @@ wait_status() {
   fail "grulk did not end"
 }
 
-grulk_pid() { pgrep -n -f "^$GRULK\$" || true; }
+# The grulk started by this test's shell (other tests may run their own).
+grulk_pid() {
+  local shell
+  shell=$("${TMUX_CMD[@]}" display-message -p '#{pane_pid}')
+  pgrep -P "$shell" -x grulk || true
+}
 
 # From the title to the first command prompt, skipping the instructions.
 to_first_turn() {
