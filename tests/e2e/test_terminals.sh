@@ -6,6 +6,11 @@ out=$(TERM=no-such-terminal "$GRULK" 2>&1 < /dev/null; echo "status $?")
 [ "$(echo "$out" | tail -1)" = "status 1" ] || fail "unknown TERM: $out"
 [ "$(echo "$out" | wc -l)" = 2 ] || fail "unknown TERM printed more than one line: $out"
 
+# No terminal for input: the same.
+out=$("$GRULK" 2>&1 < /dev/null > /dev/null; echo "status $?")
+[ "$(echo "$out" | tail -1)" = "status 1" ] || fail "no input terminal: $out"
+echo "$out" | head -1 | grep -q "terminal" || fail "no input terminal message: $out"
+
 # No colours: the whole game shows, the marked items in bold, blink or reverse.
 start_shell C.UTF-8 vt100
 run_grulk
@@ -32,6 +37,13 @@ wait_for "please enlarge this window"
 "${TMUX_CMD[@]}" resize-window -x 80 -y 25
 wait_for "Enter your Command."
 screen_text | grep -qF "Adjacent Rooms:" || fail "screen not redrawn after resize"
+
+# Ctrl-Z gives the terminal back to the shell; fg brings the game back whole.
+keys C-z
+wait_for "Stopped"
+type_line "fg"
+wait_for "Enter your Command."
+screen_text | grep -qF "Adjacent Rooms:" || fail "screen not redrawn after fg"
 kill -TERM "$(grulk_pid)"
 wait_status >/dev/null
 echo "1 passed, 0 failed"

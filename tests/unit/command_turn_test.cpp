@@ -147,6 +147,30 @@ TEST_F(CommandTurnTest, MoveInputAsksUntilAWholeRoomFromOneToTwenty) {
     EXPECT_TRUE(sawOverwrite);
 }
 
+TEST_F(CommandTurnTest, EntriesAPlayerCanGetWrongAreAskedAgain) {
+    join(1, 5);
+    const char* entries[] = {"abc", "1e40", "-0", "2.5", "", "0.4", "20.5", "1,5"};
+    for (const char* entry : entries) {
+        startPlay();
+        game.state.room = 1;
+        platform.type(std::string("m") + entry + "\r5\r");
+        platform.tape({0.9f, 0.9f, 0.9f});
+        commandTurn(game);
+        EXPECT_EQ(game.state.room, 5) << entry;
+        EXPECT_EQ(game.state.targetRoom, 5) << entry;
+        EXPECT_TRUE(platform.keys.empty()) << entry;
+        game.state.room = 1;
+    }
+    // A line longer than the screen: what passes column 80 is not taken, and
+    // the 63 sevens left are too large a number.
+    startPlay();
+    platform.type("m" + std::string(90, '7') + "\r5\r");
+    platform.tape({0.9f, 0.9f, 0.9f});
+    commandTurn(game);
+    EXPECT_EQ(game.state.room, 5);
+    EXPECT_EQ(text(22, 1, 15), "Redo from start");
+}
+
 TEST_F(CommandTurnTest, MoveInputRefusesTextWithRedoFromStart) {
     join(1, 2);
     platform.type("mab\r2\r");

@@ -198,6 +198,19 @@ TEST_F(SavedGameTest, FailuresShowTheirTextAndChangeNothing) {
     }
 }
 
+TEST_F(SavedGameTest, NamesWithBlanksAndNonAsciiCharacters) {
+    startPlay();
+    game.state.gold = 321;
+    const std::string name = dir + "/my \xc3\xa9t\xc3\xa9.grk";
+    platform.type("  " + name + "  \r");  // the blanks around it are dropped
+    saveGame(game);
+    EXPECT_TRUE(fs::exists(name));
+    Game other(console);
+    platform.type(name + "\r");
+    loadGame(other);
+    EXPECT_EQ(other.state.gold, 321);
+}
+
 TEST_F(SavedGameTest, NamesTheSystemCannotTake) {
     // Longer than the prompt lets a player type, but a path may still be too long.
     EXPECT_EQ(writeSavedGameFile(dir + "/" + std::string(300, 'n'), "x"), "Bad file name");
