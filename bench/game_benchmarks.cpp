@@ -13,40 +13,38 @@
 
 namespace {
 
-void BM_GenerateLevel(benchmark::State& run) {
+// A game on a generated level 7, its draws from a seeded generator.
+struct GeneratedGame {
     ScriptedPlatform platform;
-    platform.keepShown = false;
-    platform.drawsAfterTape.emplace(1);
-    Console console(platform);
-    Game game(console);
-    game.state.level = 7;
-    for (auto _ : run) {
+    Console console{platform};
+    Game game{console};
+    explicit GeneratedGame(std::uint32_t seed) {
+        platform.keepShown = false;
+        platform.drawsAfterTape.emplace(seed);
+        game.state.level = 7;
+        game.state.room = 1;
         generateLevel(game);
-        benchmark::DoNotOptimize(game.map);
+    }
+};
+
+void BM_GenerateLevel(benchmark::State& run) {
+    GeneratedGame g(1);
+    for (auto _ : run) {
+        generateLevel(g.game);
+        benchmark::DoNotOptimize(g.game.map);
     }
 }
 BENCHMARK(BM_GenerateLevel);
 
 void BM_SavedGameText(benchmark::State& run) {
-    ScriptedPlatform platform;
-    platform.drawsAfterTape.emplace(2);
-    Console console(platform);
-    Game game(console);
-    game.state.level = 7;
-    generateLevel(game);
-    for (auto _ : run) benchmark::DoNotOptimize(savedGameText(game.state, game.map));
+    GeneratedGame g(2);
+    for (auto _ : run) benchmark::DoNotOptimize(savedGameText(g.game.state, g.game.map));
 }
 BENCHMARK(BM_SavedGameText);
 
 void BM_ReadSavedGameText(benchmark::State& run) {
-    ScriptedPlatform platform;
-    platform.drawsAfterTape.emplace(3);
-    Console console(platform);
-    Game game(console);
-    game.state.level = 7;
-    game.state.room = 1;
-    generateLevel(game);
-    const std::string text = savedGameText(game.state, game.map);
+    GeneratedGame g(3);
+    const std::string text = savedGameText(g.game.state, g.game.map);
     for (auto _ : run) {
         GameState state;
         LevelMap map;
@@ -57,14 +55,8 @@ BENCHMARK(BM_ReadSavedGameText);
 
 // Saving and loading through the file system: write, fsync, rename; read and check.
 void BM_SaveAndLoadFile(benchmark::State& run) {
-    ScriptedPlatform platform;
-    platform.drawsAfterTape.emplace(4);
-    Console console(platform);
-    Game game(console);
-    game.state.level = 7;
-    game.state.room = 1;
-    generateLevel(game);
-    const std::string text = savedGameText(game.state, game.map);
+    GeneratedGame g(4);
+    const std::string text = savedGameText(g.game.state, g.game.map);
     char pattern[] = "/tmp/grulk-bench-XXXXXX";
     const std::string path = std::string(mkdtemp(pattern)) + "/bench.grk";
     for (auto _ : run) {

@@ -75,25 +75,26 @@ void payMoveCost(Game& game) {
     if (s.strength < 1 || s.speed < 1) die(game);
 }
 
+namespace {
+
+// A hazard of the room being left: one draw, taken whether or not the room has it.
+void hazard(Game& game, RoomFeature kind, const char* first, const char* second, float& value) {
+    const bool struck = game.console.randomUniform() < hazardChance;
+    if (!struck || !game.map.has(game.room(), kind)) return;
+    message(game, 18, 30, first);
+    message(game, 19, 30, second);
+    pauseSeconds(game, messagePause);
+    clearMessages(game);
+    halve(value);
+    updateStatus(game);
+}
+
+}  // namespace
+
 void rollHazards(Game& game) {
     GameState& s = game.state;
-    const int room = game.room();
-    if (game.console.randomUniform() < hazardChance && game.map.has(room, GrulkMagic)) {
-        message(game, 18, 30, "Affected by GrulkMagic!");
-        message(game, 19, 30, "Lose half your SPEED!");
-        pauseSeconds(game, messagePause);
-        clearMessages(game);
-        halve(s.speed);
-        updateStatus(game);
-    }
-    if (game.console.randomUniform() < hazardChance && game.map.has(room, GrulkGass)) {
-        message(game, 18, 30, "Succumb to the GrulkGass!");
-        message(game, 19, 30, "Lose half your STRENGTH!");
-        pauseSeconds(game, messagePause);
-        clearMessages(game);
-        halve(s.strength);
-        updateStatus(game);
-    }
+    hazard(game, GrulkMagic, "Affected by GrulkMagic!", "Lose half your SPEED!", s.speed);
+    hazard(game, GrulkGass, "Succumb to the GrulkGass!", "Lose half your STRENGTH!", s.strength);
     if (game.console.randomUniform() < earthquakeChance) {
         message(game, 18, 30, "Earthquake!!! ");
         message(game, 19, 30, "All rooms changed. ");

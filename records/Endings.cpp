@@ -14,10 +14,18 @@ std::string padded(std::string_view label, std::size_t width) {
     return text;
 }
 
-struct Line {
-    std::string_view label;
-    float value;
-};
+// The five values after the aggregate score, on screen and on paper alike.
+template <typename Print>
+void statistics(const GameState& s, float aggregate, Print print) {
+    print("Aggregate score -->", aggregate);
+    print("Strength -->", s.strength);
+    print("Speed -->", s.speed);
+    print("Gold Pieces -->", s.gold);
+    print("Experience Points -->", s.experience);
+    print("You finished on level -->", s.level);
+}
+
+double sumOf(const GameState& s) { return static_cast<double>(s.speed) + s.strength + s.gold + s.experience; }
 
 }  // namespace
 
@@ -33,23 +41,17 @@ void finalScore(Game& game) {
     Console& c = game.console;
     GameState& s = game.state;
     c.clearScreen();
-    const double sum = static_cast<double>(s.speed) + s.strength + s.gold + s.experience;
-    double score = (sum - 200) * s.level;
+    double score = (sumOf(s) - 200) * s.level;
     if (score < 0) score = 0;
 
     c.printText("", true);
     c.printText("Congratulations!!  You made it out alive.", true);
     c.printText("Your aggregrate score and final statistics are listed below.", true);
     c.printText("", true);
-    const Line lines[] = {
-        {"Aggregate score -->", static_cast<float>(score)}, {"Strength -->", s.strength},
-        {"Speed -->", s.speed},       {"Gold Pieces -->", s.gold},
-        {"Experience Points -->", s.experience}, {"You finished on level -->", s.level},
-    };
-    for (const Line& line : lines) {
-        c.printText(padded(line.label, 31), false);
-        c.printNumber(line.value, true);
-    }
+    statistics(s, static_cast<float>(score), [&](std::string_view label, float value) {
+        c.printText(padded(label, 31), false);
+        c.printNumber(value, true);
+    });
     c.printText("", true);
     c.printText("Do you want a printout?", false);
 
@@ -72,14 +74,8 @@ void printReport(Game& game) {
     c.printerText(s.playerName, true);
     c.printerText("", true);
     c.printerText("", true);
-    const double sum = static_cast<double>(s.speed) + s.strength + s.gold + s.experience;
-    const Line lines[] = {
-        {"Aggregate score -->", static_cast<float>(sum)}, {"Strength -->", s.strength},
-        {"Speed -->", s.speed},     {"Gold Pieces -->", s.gold},
-        {"Experience Points -->", s.experience}, {"You finished on level -->", s.level},
-    };
-    for (const Line& line : lines) {
-        c.printerText(padded(line.label, 39), false);
-        c.printerNumber(line.value, true);
-    }
+    statistics(s, static_cast<float>(sumOf(s)), [&](std::string_view label, float value) {
+        c.printerText(padded(label, 39), false);
+        c.printerNumber(value, true);
+    });
 }

@@ -1,18 +1,20 @@
 # Other terminals: no colours, no UTF-8, an unknown type, a window too small.
 source "$(dirname "$0")/lib.sh"
 
-# An unknown terminal type: one clear line and status 1, terminal untouched.
-out=$(TERM=no-such-terminal "$GRULK" 2>&1 < /dev/null; echo "status $?")
-[ "$(echo "$out" | tail -1)" = "status 1" ] || fail "unknown TERM: $out"
-[ "$(echo "$out" | wc -l)" = 2 ] || fail "unknown TERM printed more than one line: $out"
-
 # No terminal for input: the same.
 out=$("$GRULK" 2>&1 < /dev/null > /dev/null; echo "status $?")
 [ "$(echo "$out" | tail -1)" = "status 1" ] || fail "no input terminal: $out"
 echo "$out" | head -1 | grep -q "terminal" || fail "no input terminal message: $out"
 
-# No colours: the whole game shows, the marked items in bold, blink or reverse.
+# An unknown terminal type: one clear line and status 1, terminal untouched.
 start_shell C.UTF-8 vt100
+type_line "stty -g > stty-before; TERM=no-such-terminal $GRULK 2> error; echo \$? > status; stty -g > stty-after"
+[ "$(wait_status)" = 1 ] || fail "unknown TERM status"
+[ "$(wc -l < "$WORK/error")" = 1 ] || fail "unknown TERM printed: $(cat "$WORK/error")"
+grep -qF "no-such-terminal" "$WORK/error" || fail "unknown TERM message: $(cat "$WORK/error")"
+cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "unknown TERM changed the terminal"
+
+# No colours: the whole game shows, the marked items in bold, blink or reverse.
 run_grulk
 to_first_turn
 screen_row 1 | grep -qF "╔═╤════════╤" || fail "vt100 frame"
