@@ -55,8 +55,9 @@ std::optional<Key> Console::pollKey() { return platform_.readKey(0.0); }
 
 Key Console::waitKey() {
     platform_.present(grid_);
-    for (;;)
-        if (auto key = platform_.readKey(std::nullopt)) return *key;
+    auto key = platform_.readKey(std::nullopt);
+    if (!key) throw ProgramExit{1};  // a wait without a limit ends only with a key
+    return *key;
 }
 
 std::optional<Key> Console::waitKey(double seconds) {

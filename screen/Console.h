@@ -21,6 +21,7 @@ public:
     // text is in CP437 codes.
     void printText(std::string_view text, bool lineEnd);
     void printNumber(float value, bool lineEnd);
+    // The grid has no function-key legend on row 25 to hide.
     void hideKeyLine() {}
 
     // Never waits.

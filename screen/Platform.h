@@ -41,7 +41,8 @@ public:
     virtual ~Platform() = default;
     // Brings the display up to date with the grid.
     virtual void present(const Grid& grid) = 0;
-    // Waits for a key, at most `seconds` when given, forever otherwise. Blocks; never spins.
+    // Waits for a key, at most `seconds` when given, forever otherwise (and
+    // then returns a key or throws). Blocks; never spins.
     virtual std::optional<Key> readKey(std::optional<double> seconds) = 0;
     // Drops every key typed ahead.
     virtual void dropTypedAhead() = 0;

@@ -259,24 +259,14 @@ std::optional<Key> TerminalPlatform::takeKey() {
     return utf8Encode(static_cast<char32_t>(character));
 }
 
+// Keys are taken from curses as they come and kept in order; while the window
+// is too small they wait there, and so does the game.
 std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
         if (pendingSignal != 0) throw ProgramExit{128 + pendingSignal};
-        if (!open_) return std::nullopt;
-        if (auto key = takeKey()) {
-            if (!tooSmall()) {
-                if (!pending_.empty()) {
-                    pending_.push_back(*key);
-                } else {
-                    return key;
-                }
-            } else {
-                pending_.push_back(*key);  // kept until the window is large enough again
-            }
-            continue;
-        }
+        while (auto key = takeKey()) pending_.push_back(*key);
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();
@@ -296,6 +286,7 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         }
         if (ready == 0) continue;
         if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
+        // Readable with nothing to read is the end of the input: a hang-up.
         int waiting = 0;
         if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) throw ProgramExit{128 + SIGHUP};
     }

@@ -16,6 +16,14 @@ for signal in TERM INT HUP QUIT; do
   type_line "clear"
   wait_gone "Do you wish" 5
 done
+# A crash puts the terminal back before the program dies of it.
+run_grulk
+wait_for "Grulk"
+kill -SEGV "$(grulk_pid)"
+[ "$(wait_status)" = 139 ] || fail "SIGSEGV status"
+cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "a crash left the terminal changed"
+type_line "clear"
+
 # A hang-up of the terminal itself ends the game instead of spinning.
 run_grulk
 wait_for "Grulk"
