@@ -19,10 +19,19 @@ run_grulk
 to_first_turn
 screen_row 1 | grep -qF "╔═╤════════╤" || fail "vt100 frame"
 screen_with_colours | grep -q $'\e\\[3[0-7]m' && fail "vt100 got colours"
-literal "q"
-wait_for "Do you want a printout?"
-literal "n"
-[ "$(wait_status)" = 0 ] || fail "vt100 status"
+# The map marks the current room (light red where there are colours): bold here.
+read -r -a rooms <<< "$(columns 13 21 62)"
+literal "m"
+wait_for "Enter room to move to."
+type_line "${rooms[0]}"
+wait_for "Enter your Command."
+literal "p"
+wait_for "<Press any key to Continue>"
+screen_with_colours | sed -n 2p | grep -q $'\e\\[1m' || fail "vt100 map: current room not bold"
+screen_with_colours | sed -n 1p | grep -q $'\e\\[1m' && fail "vt100 map: other room bold"
+kill -TERM "$(grulk_pid)"
+[ "$(wait_status)" = 143 ] || fail "vt100 status"
+cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "vt100 terminal settings changed"
 "${TMUX_CMD[@]}" kill-server; sleep 0.3
 
 # Not UTF-8: the frame comes out in line-drawing characters, the text as it is.
