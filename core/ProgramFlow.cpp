@@ -7,16 +7,20 @@
 #include "screen/HelpScreens.h"
 #include "screen/PlayScreen.h"
 
-void runGame(Game& game) {
-    Console& c = game.console;
-    GameState& s = game.state;
-    c.seedRandom(c.clockSeconds());
+void setStartValues(GameState& s) {
     s.strength = 100;
     s.speed = 100;
     s.room = 1;
     s.gold = 0;
     s.experience = 0;
     s.level = 1;
+}
+
+void runGame(Game& game) {
+    Console& c = game.console;
+    GameState& s = game.state;
+    c.seedRandom(c.clockSeconds());
+    setStartValues(s);
 
     c.setColour(playColour, playBackground, playBackground);
     c.clearScreen();

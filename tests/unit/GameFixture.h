@@ -5,11 +5,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Game.h"
+#include "core/ProgramFlow.h"
 #include "screen/Cp437.h"
 #include "screen/PlayScreen.h"
 #include "screen/ScriptedPlatform.h"
+
+// Text of a screen the game showed: columns from..to of a row.
+inline std::string shownText(const Grid& grid, int row, int from, int to) {
+    std::string out;
+    for (int column = from; column <= to; ++column) out += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
+    return out;
+}
 
 class GameTest : public ::testing::Test {
 protected:
@@ -33,15 +42,17 @@ protected:
     }
     const Cell& cell(int r, int column) const { return console.grid().at(r, column); }
 
+    // Columns from..to of a row as shown during each pause, in order.
+    std::vector<std::string> duringPauses(int r, int from, int to) const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < platform.waits.size(); ++i)
+            if (platform.waits[i]) out.push_back(shownText(platform.shown[i], r, from, to));
+        return out;
+    }
+
     // The play screen of a fresh game on an empty level 1.
     void startPlay() {
-        GameState& s = game.state;
-        s.strength = 100;
-        s.speed = 100;
-        s.room = 1;
-        s.gold = 0;
-        s.experience = 0;
-        s.level = 1;
+        setStartValues(game.state);
         console.setColour(playColour, playBackground, playBackground);
         drawFrame(game);
     }
@@ -62,9 +73,3 @@ protected:
     }
 };
 
-// Text of a screen the game showed: columns from..to of a row.
-inline std::string shownText(const Grid& grid, int row, int from, int to) {
-    std::string out;
-    for (int column = from; column <= to; ++column) out += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
-    return out;
-}

@@ -18,12 +18,6 @@ protected:
     }
     // A draw that makes INT(draw * of) come out as value.
     static float drawFor(double value, double of) { return static_cast<float>((value + 0.5) / of); }
-    std::vector<std::string> pauseRows(int row, int from, int to) const {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < platform.waits.size(); ++i)
-            if (platform.waits[i]) out.push_back(shownText(platform.shown[i], row, from, to));
-        return out;
-    }
 };
 
 TEST_F(CombatTest, ReducedBlowsAndExperienceFollowTheStoredFactors) {
@@ -61,9 +55,9 @@ TEST_F(CombatTest, AnExchangeShowsTheBlowThenTheOutcome) {
     monster(40, 50);
     platform.tape({0.2f, 0.5f, 0.5f, 0.5f});  // blows 20 and 20; initiative 25 against 50
     fightRound(game);
-    EXPECT_EQ(pauseRows(18, 31, 55), (std::vector<std::string>{"You Deal the First Blow!!", std::string(25, ' ')}));
-    EXPECT_EQ(pauseRows(19, 31, 54), (std::vector<std::string>{std::string(24, ' '), "Monster is still alive! "}));
-    EXPECT_EQ(pauseRows(20, 31, 49), (std::vector<std::string>{std::string(19, ' '), "Fight again or run."}));
+    EXPECT_EQ(duringPauses(18, 31, 55), (std::vector<std::string>{"You Deal the First Blow!!", std::string(25, ' ')}));
+    EXPECT_EQ(duringPauses(19, 31, 54), (std::vector<std::string>{std::string(24, ' '), "Monster is still alive! "}));
+    EXPECT_EQ(duringPauses(20, 31, 49), (std::vector<std::string>{std::string(19, ' '), "Fight again or run."}));
     EXPECT_EQ(*platform.waits[0], 2);
     // The panel during the first pause already shows both new strengths.
     EXPECT_EQ(shownText(platform.shown[0], 9, 22, 25), " 20 ");
@@ -87,7 +81,7 @@ TEST_F(CombatTest, AMonsterAtZeroIsDeadAndOneAtOneLives) {
     EXPECT_EQ(game.map.roomFeature[6][Monster], 0);
     EXPECT_EQ(game.map.monsterStrength[6], 0);
     EXPECT_EQ(game.map.monsterSpeed[6], 0);
-    EXPECT_EQ(pauseRows(19, 31, 53).back(), "You killed the monster!");
+    EXPECT_EQ(duringPauses(19, 31, 53).back(), "You killed the monster!");
     EXPECT_EQ(text(5, 18, 33), "Not Present!    ");
 
     game.map.roomFeature[6][Monster] = 1;

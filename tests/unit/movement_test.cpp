@@ -14,12 +14,6 @@ protected:
         game.state.targetRoom = target;
         moveTo(game);
     }
-    std::vector<std::string> pauseMessages(int row, int from, int to) const {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < platform.waits.size(); ++i)
-            if (platform.waits[i]) out.push_back(shownText(platform.shown[i], row, from, to));
-        return out;
-    }
 };
 
 TEST_F(MovementTest, RefusedMoveCostsTwiceAndDrawsNothing) {
@@ -29,7 +23,7 @@ TEST_F(MovementTest, RefusedMoveCostsTwiceAndDrawsNothing) {
     EXPECT_EQ(game.state.speed, 92);
     EXPECT_EQ(game.state.room, 3);
     EXPECT_EQ(platform.drawsTaken, 0u);
-    EXPECT_EQ(pauseMessages(18, 31, 51), std::vector<std::string>{"You can't move there."});
+    EXPECT_EQ(duringPauses(18, 31, 51), std::vector<std::string>{"You can't move there."});
     EXPECT_EQ(game.map.visited[3], 0);
 }
 
@@ -59,7 +53,7 @@ TEST_F(MovementTest, SecretDoorOnlyAvoidsTheHazards) {
     join(8, 11);
     moveToRoom(8);
     EXPECT_EQ(platform.drawsTaken, 0u);
-    EXPECT_EQ(pauseMessages(18, 31, 48), std::vector<std::string>{"You snuck through!"});
+    EXPECT_EQ(duringPauses(18, 31, 48), std::vector<std::string>{"You snuck through!"});
     EXPECT_EQ(game.state.room, 8);
     EXPECT_EQ(game.state.experience, 2);
     EXPECT_EQ(game.state.strength, 98);
@@ -126,8 +120,8 @@ TEST_F(MovementTest, HazardsOfTheRoomBeingLeft) {
     game.map.roomFeature[3][GrulkGass] = 1;
     platform.tape({0.1f, 0.1f, 0.5f});
     moveToRoom(4);
-    EXPECT_EQ(pauseMessages(18, 30, 54), (std::vector<std::string>{"Affected by GrulkMagic!  ", "Succumb to the GrulkGass!"}));
-    EXPECT_EQ(pauseMessages(19, 30, 53), (std::vector<std::string>{"Lose half your SPEED!   ", "Lose half your STRENGTH!"}));
+    EXPECT_EQ(duringPauses(18, 30, 54), (std::vector<std::string>{"Affected by GrulkMagic!  ", "Succumb to the GrulkGass!"}));
+    EXPECT_EQ(duringPauses(19, 30, 53), (std::vector<std::string>{"Lose half your SPEED!   ", "Lose half your STRENGTH!"}));
 }
 
 TEST_F(MovementTest, HalvingFloors) {
