@@ -58,7 +58,8 @@ void BM_SaveAndLoadFile(benchmark::State& run) {
     GeneratedGame g(4);
     const std::string text = savedGameText(g.game.state, g.game.map);
     char pattern[] = "/tmp/grulk-bench-XXXXXX";
-    const std::string path = std::string(mkdtemp(pattern)) + "/bench.grk";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/bench.grk";
     for (auto _ : run) {
         if (!writeSavedGameFile(path, text).empty()) run.SkipWithError("save failed");
         std::string bytes;
@@ -68,6 +69,7 @@ void BM_SaveAndLoadFile(benchmark::State& run) {
             run.SkipWithError("load failed");
     }
     std::remove(path.c_str());
+    std::remove(dir.c_str());
 }
 BENCHMARK(BM_SaveAndLoadFile)->Unit(benchmark::kMicrosecond);
 

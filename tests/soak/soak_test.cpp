@@ -69,6 +69,10 @@ TEST(Soak, RandomGamesEndCleanlyAndSaveWhatTheyHold) {
     const int games = std::getenv("GRULK_SOAK_GAMES") ? std::atoi(std::getenv("GRULK_SOAK_GAMES")) : 2000;
     char pattern[] = "/tmp/grulk-soak-XXXXXX";
     const std::string dir = mkdtemp(pattern);
+    // Pauses use up keys meant for later, so a random script may type any
+    // text at a file prompt: whatever it names must land in the scratch folder.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     int died = 0, scored = 0, ran = 0;
     for (int g = 0; g < games; ++g) {
         ScriptedPlatform platform;
@@ -97,6 +101,7 @@ TEST(Soak, RandomGamesEndCleanlyAndSaveWhatTheyHold) {
         ASSERT_EQ(readSavedGameText(text, state, map), "") << "game " << g;
         ASSERT_EQ(savedGameText(state, map), text) << "game " << g;
     }
+    std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
     std::printf("%d games: %d died, %d scored, %d ran out of script\n", games, died, scored, ran);
     EXPECT_GT(died + scored, 0);
