@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "app/ProgramFlow.h"
+#include "console/TerminalPlatform.h"
+#include "console/TerminalSignals.h"
 #include "core/Game.h"
-#include "core/ProgramFlow.h"
-#include "screen/TerminalPlatform.h"
 
 int main(int argc, char**) {
+    using namespace grulk;
     if (argc > 1) {
         std::fputs("usage: grulk\n", stderr);
         return 1;
@@ -23,17 +25,18 @@ int main(int argc, char**) {
     }
     Console console(*platform);
     Game game(console);
-    int status = 1;
+    ProgramExit end{1};
     std::string failure;
     try {
         runGame(game);
     } catch (const ProgramExit& exit) {
-        status = exit.status;
+        end = exit;
     } catch (const std::exception& error) {
         failure = error.what();
     }
     console.present();
-    platform->close(status < 128 && failure.empty());
+    platform->close(end.status < 128 && failure.empty());
     if (!failure.empty()) std::fprintf(stderr, "grulk: %s\n", failure.c_str());
-    return status;
+    if (end.signal != 0) dieBySignal(end.signal);
+    return end.status;
 }

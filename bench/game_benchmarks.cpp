@@ -9,7 +9,10 @@
 #include "core/LevelGenerator.h"
 #include "records/SavedGame.h"
 #include "records/SavedGameFormat.h"
-#include "screen/ScriptedPlatform.h"
+#include "console/ScriptedPlatform.h"
+#include "console/TerminalFiles.h"
+
+using namespace grulk;
 
 namespace {
 
@@ -23,14 +26,14 @@ struct GeneratedGame {
         platform.drawsAfterTape.emplace(seed);
         game.state.level = 7;
         game.state.room = 1;
-        generateLevel(game);
+        generateLevel(game.state, game.map, platform);
     }
 };
 
 void BM_GenerateLevel(benchmark::State& run) {
     GeneratedGame g(1);
     for (auto _ : run) {
-        generateLevel(g.game);
+        generateLevel(g.game.state, g.game.map, g.platform);
         benchmark::DoNotOptimize(g.game.map);
     }
 }
@@ -61,11 +64,11 @@ void BM_SaveAndLoadFile(benchmark::State& run) {
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/bench.grk";
     for (auto _ : run) {
-        if (!writeSavedGameFile(path, text).empty()) run.SkipWithError("save failed");
-        std::string bytes;
+        if (!replaceFileOnDisk(path, text).empty()) run.SkipWithError("save failed");
+        const FileRead file = readFileFromDisk(path, savedGameLimit);
         GameState state;
         LevelMap map;
-        if (!readSavedGameFile(path, bytes).empty() || !readSavedGameText(bytes, state, map).empty())
+        if (!file.error.empty() || !readSavedGameText(file.bytes, state, map).empty())
             run.SkipWithError("load failed");
     }
     std::remove(path.c_str());

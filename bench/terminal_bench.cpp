@@ -20,8 +20,10 @@
 
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
-#include "screen/PlayScreen.h"
-#include "screen/ScriptedPlatform.h"
+#include "views/PlayScreen.h"
+#include "console/ScriptedPlatform.h"
+
+using namespace grulk;
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The actions a turn hands its commands to.
 #pragma once
 
+namespace grulk {
+
 struct Game;
 
 // Moving, and the hazards of the room being left.
@@ -16,5 +18,8 @@ void escapeCheck(Game& game);
 void retrieveTreasure(Game& game);
 void useWand(Game& game);
 
-// Shared by the actions: a message at (row, column), with a line end.
-void message(Game& game, int row, int column, const char* text);
+// A new maze for the current level: the screen as it stands is shown while
+// it is built, and the Grulk's room announced on its level.
+void buildLevel(Game& game);
+
+}  // namespace grulk

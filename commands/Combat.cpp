@@ -5,7 +5,10 @@
 #include "commands/Actions.h"
 #include "core/Game.h"
 #include "records/Endings.h"
-#include "screen/PlayScreen.h"
+#include "views/PlayScreen.h"
+#include "views/Positions.h"
+
+namespace grulk {
 
 namespace {
 
@@ -16,9 +19,6 @@ constexpr float fightPause = 2;
 constexpr float escapePause = 3;
 
 double draw(Game& game) { return game.console.randomUniform(); }
-
-float minus(float value, double amount) { return static_cast<float>(static_cast<double>(value) - amount); }
-float plus(float value, double amount) { return static_cast<float>(static_cast<double>(value) + amount); }
 
 }  // namespace
 
@@ -32,13 +32,13 @@ void fightRound(Game& game) {
     const double playerInitiative = draw(game) * s.speed;
 
     if (playerInitiative >= monsterInitiative) {
-        message(game, 18, 31, "You Deal the First Blow!!");
-        map.monsterStrength[room] = minus(map.monsterStrength[room], playerBlow);
-        s.strength = minus(s.strength, std::floor(monsterBlow * counterBlowFactor));
+        message(game, messageRow, messageColumn, "You Deal the First Blow!!");
+        subtract(map.monsterStrength[room], playerBlow);
+        subtract(s.strength, std::floor(monsterBlow * counterBlowFactor));
     } else {
-        message(game, 18, 31, "Monster Strikes First!!");
-        s.strength = minus(s.strength, monsterBlow);
-        map.monsterStrength[room] = minus(map.monsterStrength[room], std::floor(playerBlow * counterBlowFactor));
+        message(game, messageRow, messageColumn, "Monster Strikes First!!");
+        subtract(s.strength, monsterBlow);
+        subtract(map.monsterStrength[room], std::floor(playerBlow * counterBlowFactor));
     }
     if (map.monsterStrength[room] < 0) map.monsterStrength[room] = 0;
     if (s.strength < 0) {
@@ -49,15 +49,15 @@ void fightRound(Game& game) {
     pauseSeconds(game, fightPause);
     clearMessages(game);
 
-    s.experience = plus(s.experience, std::floor(playerBlow * experienceFactor));
+    add(s.experience, std::floor(playerBlow * experienceFactor));
     if (map.monsterStrength[room] < 1 || map.monsterSpeed[room] < 1) {
         map.monsterStrength[room] = 0;
         map.monsterSpeed[room] = 0;
         map.roomFeature[room][Monster] = 0;
-        message(game, 19, 31, "You killed the monster!");
+        message(game, messageRow + 1, messageColumn, "You killed the monster!");
     } else {
-        message(game, 19, 31, "Monster is still alive! ");
-        message(game, 20, 31, "Fight again or run.");
+        message(game, messageRow + 1, messageColumn, "Monster is still alive! ");
+        message(game, messageRow + 2, messageColumn, "Fight again or run.");
     }
     updateStatus(game);
     pauseSeconds(game, fightPause);
@@ -71,14 +71,14 @@ void escapeCheck(Game& game) {
     const double chase = draw(game) * map.monsterSpeed[room];
     const double flight = draw(game) * s.speed;
     if (flight < chase) {
-        message(game, 18, 31, "Monster hit you when you");
-        message(game, 19, 31, "turned your back to run.");
-        s.strength = minus(s.strength, std::floor(map.monsterStrength[room] * draw(game) * escapeBlowFactor));
+        message(game, messageRow, messageColumn, "Monster hit you when you");
+        message(game, messageRow + 1, messageColumn, "turned your back to run.");
+        subtract(s.strength, std::floor(map.monsterStrength[room] * draw(game) * escapeBlowFactor));
     } else {
-        message(game, 18, 31, "You got away!");
+        message(game, messageRow, messageColumn, "You got away!");
     }
     if (map.goldAmount[room] != 0) {
-        message(game, 20, 31, "Monster got the Gold!");
+        message(game, messageRow + 2, messageColumn, "Monster got the Gold!");
         map.goldAmount[room] = 0;
         map.roomFeature[room][Treasure] = 0;
     }
@@ -86,3 +86,5 @@ void escapeCheck(Game& game) {
     pauseSeconds(game, escapePause);
     clearMessages(game);
 }
+
+}  // namespace grulk

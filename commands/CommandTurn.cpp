@@ -5,18 +5,22 @@
 
 #include "commands/Actions.h"
 #include "core/Game.h"
-#include "core/LevelGenerator.h"
 #include "records/Endings.h"
 #include "records/SavedGame.h"
-#include "screen/HelpScreens.h"
-#include "screen/PlayScreen.h"
+#include "views/HelpScreens.h"
+#include "views/MapScreen.h"
+#include "views/PlayScreen.h"
+#include "views/Positions.h"
+
+namespace grulk {
 
 namespace {
 
 constexpr float refusalPause = 3;
 
-void refuse(Game& game, const char* first, const char* second = nullptr, int row = 18, int secondColumn = 31) {
-    message(game, row, 31, first);
+void refuse(Game& game, const char* first, const char* second = nullptr, int row = messageRow,
+            int secondColumn = messageColumn) {
+    message(game, row, messageColumn, first);
     if (second) message(game, row + 1, secondColumn, second);
     pauseSeconds(game, refusalPause);
     clearMessages(game);
@@ -27,14 +31,13 @@ void refuse(Game& game, const char* first, const char* second = nullptr, int row
 void readTargetRoom(Game& game) {
     Console& c = game.console;
     GameState& s = game.state;
-    message(game, 18, 31, "Enter room to move to.");
+    message(game, messageRow, messageColumn, "Enter room to move to.");
     do {
-        c.setCursor(21, 16);
+        c.setCursor(commandBox.row, commandBox.column);
         c.inputLine(s.targetRoom, true);
     } while (!(s.targetRoom > 0 && s.targetRoom < roomCount + 1 && s.targetRoom == std::floor(s.targetRoom)));
     clearMessages(game);
-    c.setCursor(21, 16);
-    c.printText("         ", true);
+    c.printAt(commandBox.row, commandBox.column, "         ");
 }
 
 void move(Game& game) {
@@ -48,13 +51,11 @@ void slide(Game& game) {
     Console& c = game.console;
     if (game.map.has(game.room(), GrulkSlide)) {
         game.state.level += 1;
-        message(game, 18, 31, "One moment please...");
-        message(game, 19, 31, "Setting up new level.");
-        generateLevel(game);
-        c.setCursor(18, 31);
-        c.printText(std::string(20, ' '), true);
-        c.setCursor(19, 31);
-        c.printText(std::string(21, ' '), true);
+        message(game, messageRow, messageColumn, "One moment please...");
+        message(game, messageRow + 1, messageColumn, "Setting up new level.");
+        buildLevel(game);
+        c.printAt(messageRow, messageColumn, std::string(20, ' '));
+        c.printAt(messageRow + 1, messageColumn, std::string(21, ' '));
     } else {
         refuse(game, "There is no GrulkSlide", "in this room.");
     }
@@ -96,7 +97,7 @@ void carryOut(Game& game) {
         tradeExperience(game);
         updateStatus(game);
     } else if (key == "R") {
-        if (monster) refuse(game, "Sorry, the monsters are", "guarding the Treasure.", 19);
+        if (monster) refuse(game, "Sorry, the monsters are", "guarding the Treasure.", messageRow + 1);
         else retrieveTreasure(game);
     } else if (key == "W") {
         useWand(game);
@@ -106,46 +107,23 @@ void carryOut(Game& game) {
         updateStatus(game);
         showAdjacentRooms(game);
     } else {
-        refuse(game, "Not Valid Input. ", "Try Again!", 18, 32);
+        refuse(game, "Not Valid Input. ", "Try Again!", messageRow, messageColumn + 1);
     }
 }
 
 }  // namespace
 
-void message(Game& game, int row, int column, const char* text) {
-    game.console.setCursor(row, column);
-    game.console.printText(text, true);
-}
-
 void commandTurn(Game& game) {
     GameState& s = game.state;
     if (s.strength <= 0 || s.speed <= 0) die(game);
     updateStatus(game);
-    message(game, 18, 31, "Enter your Command.");
-    game.console.setCursor(21, 16);
+    message(game, messageRow, messageColumn, "Enter your Command.");
+    game.console.setCursor(commandBox.row, commandBox.column);
     do {
         s.commandKey = upperCase(game.console.waitKey());
     } while (s.commandKey.empty());
     clearMessages(game);
     carryOut(game);
-}
-
-void showMap(Game& game) {
-    Console& c = game.console;
-    GameState& s = game.state;
-    c.clearScreen();
-    for (s.loopI = 1; s.loopI <= roomCount; ++s.loopI) {
-        const int i = static_cast<int>(s.loopI);
-        if (s.loopI == s.room) c.setColour(markColour, playBackground, playBackground);
-        if (game.map.visited[i] == 1) {
-            c.printNumber(s.loopI, false);
-            c.printText(" -- ", false);
-            for (s.loopJ = 1; s.loopJ <= roomCount; ++s.loopJ)
-                if (game.map.adjacent[i][static_cast<int>(s.loopJ)] == 1) c.printNumber(s.loopJ, false);
-            c.printText("", true);
-        }
-        c.setColour(playColour, playBackground, playBackground);
-    }
 }
 
 void tradeExperience(Game& game) {
@@ -155,3 +133,5 @@ void tradeExperience(Game& game) {
     s.speed = s.loopI;
     s.experience = 0;
 }
+
+}  // namespace grulk

@@ -1,10 +1,16 @@
 // Moving through passages and secret doors, the cost of a move, and the
 // hazards of the room being left.
+#include <string>
+#include <string_view>
+
 #include "commands/Actions.h"
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
+#include "views/Positions.h"
 #include "records/Endings.h"
-#include "screen/PlayScreen.h"
+#include "views/PlayScreen.h"
+
+namespace grulk {
 
 namespace {
 
@@ -14,22 +20,20 @@ constexpr float earthquakeChance = 0.01f;
 
 void sneakThrough(Game& game) {
     clearMessages(game);
-    message(game, 18, 31, "You snuck through!");
+    message(game, messageRow, messageColumn, "You snuck through!");
     pauseSeconds(game, messagePause);
     clearMessages(game);
 }
 
 // Waits, without echo, until S or N is pressed; true for S.
 bool choosesSecretDoor(Game& game) {
-    message(game, 18, 31, "[S]ecret or [N]ormal?");
+    message(game, messageRow, messageColumn, "[S]ecret or [N]ormal?");
     for (;;) {
         const std::string key = upperCase(game.console.waitKey());
         if (key == "S") return true;
         if (key == "N") return false;
     }
 }
-
-void halve(float& value) { value = intOf(static_cast<double>(value) / 2); }
 
 }  // namespace
 
@@ -42,7 +46,7 @@ void moveTo(Game& game) {
     const bool secret = map.secretDoorTo[room] == s.targetRoom;
 
     if (!passage && !secret) {
-        message(game, 18, 31, "You can't move there.");
+        message(game, messageRow, messageColumn, "You can't move there.");
         pauseSeconds(game, messagePause);
         clearMessages(game);
         payMoveCost(game);
@@ -62,27 +66,32 @@ void moveTo(Game& game) {
         map.visited[target] = 1;
         map.visited[game.room()] = 1;
         s.room = s.targetRoom;
-        s.experience = static_cast<float>(static_cast<double>(s.experience) + s.level);
+        add(s.experience, s.level);
     }
     payMoveCost(game);
     showAdjacentRooms(game);
 }
 
+void buildLevel(Game& game) {
+    game.console.present();  // the messages stand while the level is built
+    showNewLevel(game, generateLevel(game.state, game.map, game.console.random()));
+}
+
 void payMoveCost(Game& game) {
     GameState& s = game.state;
-    s.strength = static_cast<float>(static_cast<double>(s.strength) - s.level);
-    s.speed = static_cast<float>(static_cast<double>(s.speed) - s.level);
+    subtract(s.strength, s.level);
+    subtract(s.speed, s.level);
     if (s.strength < 1 || s.speed < 1) die(game);
 }
 
 namespace {
 
 // A hazard of the room being left: one draw, taken whether or not the room has it.
-void hazard(Game& game, RoomFeature kind, const char* first, const char* second, float& value) {
+void hazard(Game& game, RoomFeature kind, std::string_view first, std::string_view second, float& value) {
     const bool struck = game.console.randomUniform() < hazardChance;
     if (!struck || !game.map.has(game.room(), kind)) return;
-    message(game, 18, 30, first);
-    message(game, 19, 30, second);
+    message(game, messageRow, hazardColumn, first);
+    message(game, messageRow + 1, hazardColumn, second);
     pauseSeconds(game, messagePause);
     clearMessages(game);
     halve(value);
@@ -96,12 +105,14 @@ void rollHazards(Game& game) {
     hazard(game, GrulkMagic, "Affected by GrulkMagic!", "Lose half your SPEED!", s.speed);
     hazard(game, GrulkGass, "Succumb to the GrulkGass!", "Lose half your STRENGTH!", s.strength);
     if (game.console.randomUniform() < earthquakeChance) {
-        message(game, 18, 30, "Earthquake!!! ");
-        message(game, 19, 30, "All rooms changed. ");
-        message(game, 20, 30, "Map is lost.");
-        generateLevel(game);
+        message(game, messageRow, hazardColumn, "Earthquake!!! ");
+        message(game, messageRow + 1, hazardColumn, "All rooms changed. ");
+        message(game, messageRow + 2, hazardColumn, "Map is lost.");
+        buildLevel(game);
         clearMessages(game);
         updateStatus(game);
         showAdjacentRooms(game);
     }
 }
+
+}  // namespace grulk

@@ -3,13 +3,15 @@
 
 #include "commands/Actions.h"
 #include "core/Game.h"
-#include "core/LevelGenerator.h"
-#include "screen/PlayScreen.h"
+#include "views/PlayScreen.h"
+#include "views/Positions.h"
+
+namespace grulk {
 
 namespace {
 
 constexpr double levelBonusFactor = 1.25;
-constexpr float backfireChance = passageChance;
+constexpr float backfireChance = 0.175f;
 constexpr float treasurePause = 3;
 constexpr float wandPause = 5;
 constexpr float backfirePause = 3;
@@ -24,12 +26,12 @@ void retrieveTreasure(Game& game) {
     float found = intOf(draw * (static_cast<double>(map.goldAmount[room]) + s.level * levelBonusFactor));
     if (map.goldAmount[room] < found) found = map.goldAmount[room];
 
-    game.console.setCursor(18, 31);
+    game.console.setCursor(messageRow, messageColumn);
     game.console.printText("You found ", false);
     game.console.printNumber(found, true);
-    message(game, 19, 31, "pieces of Gold.");
-    s.gold = static_cast<float>(static_cast<double>(s.gold) + found);
-    s.experience = static_cast<float>(static_cast<double>(s.experience) + std::floor(static_cast<double>(found) / 4));
+    message(game, messageRow + 1, messageColumn, "pieces of Gold.");
+    add(s.gold, found);
+    add(s.experience, std::floor(static_cast<double>(found) / 4));
     map.roomFeature[room][Treasure] = 0;
     map.goldAmount[room] = 0;
     pauseSeconds(game, treasurePause);
@@ -42,11 +44,11 @@ void useWand(Game& game) {
     LevelMap& map = game.map;
     const int room = game.room();
     if (game.console.randomUniform() < backfireChance) {
-        message(game, 18, 31, "Magic Wand backfires!! ");
-        message(game, 19, 31, "Lose half of");
-        message(game, 20, 31, "SPEED and STRENGTH.");
-        s.speed = intOf(static_cast<double>(s.speed) / 2);
-        s.strength = intOf(static_cast<double>(s.strength) / 2);
+        message(game, messageRow, messageColumn, "Magic Wand backfires!! ");
+        message(game, messageRow + 1, messageColumn, "Lose half of");
+        message(game, messageRow + 2, messageColumn, "SPEED and STRENGTH.");
+        halve(s.speed);
+        halve(s.strength);
         updateStatus(game);
         pauseSeconds(game, backfirePause);
         clearMessages(game);
@@ -55,11 +57,13 @@ void useWand(Game& game) {
     for (s.loopK = 1; s.loopK <= featureKindCount; ++s.loopK) map.roomFeature[room][static_cast<int>(s.loopK)] = 0;
     map.roomFeature[room][GrulkSlide] = 1;
     map.goldAmount[room] = 0;
-    message(game, 17, 31, "Magic Wand works!! ");
-    message(game, 18, 31, "All Hazards in room have");
-    message(game, 19, 31, "been eliminated. Sorry,");
-    message(game, 20, 31, "Treasure is gone too.");
+    message(game, wandRow, messageColumn, "Magic Wand works!! ");
+    message(game, messageRow, messageColumn, "All Hazards in room have");
+    message(game, messageRow + 1, messageColumn, "been eliminated. Sorry,");
+    message(game, messageRow + 2, messageColumn, "Treasure is gone too.");
     pauseSeconds(game, wandPause);
     updateStatus(game);
     clearMessages(game);
 }
+
+}  // namespace grulk

@@ -2,8 +2,11 @@
 // the console through which all input and output goes. main owns it.
 #pragma once
 
+#include "console/Console.h"
+#include "core/Arithmetic.h"
 #include "core/GameState.h"
-#include "screen/Console.h"
+
+namespace grulk {
 
 struct Game {
     GameState state;
@@ -13,3 +16,5 @@ struct Game {
     explicit Game(Console& c) : console(c) {}
     int room() const { return roomIndex(state.room); }
 };
+
+}  // namespace grulk

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <string>
+
+namespace grulk {
 
 constexpr int roomCount = 20;
 constexpr int levelCount = 20;
@@ -18,29 +19,36 @@ enum RoomFeature : int {
     GrulkSlide = 6,
 };
 
-// Every field is a single-precision number or a text, in the order the
-// saved-game file writes them.
+// Every field is a single-precision number or a text; the saved-game file
+// writes them in its own fixed order.
 struct GameState {
+    // The player.
     float strength = 0;
     float speed = 0;
     float room = 0;
     float gold = 0;
     float experience = 0;
-    std::string answerKey;
-    std::string playerName;
     float level = 0;
-    float loopJ = 0;
-    float pauseDeadline = 0;
-    float loopI = 0;
-    float targetRoom = 0;
-    float loopK = 0;
-    float spare = 0;
+    std::string playerName;
+    // The last answers: the key of the last command and of the last question.
     std::string commandKey;
+    std::string answerKey;
+    float targetRoom = 0;  // the room typed for a move
+
+    // Scratch fields: loop counters and working values of the screens, the
+    // pauses and level generation. They play no part in the rules, but the
+    // saved-game file records the values they are left with, so they are
+    // kept here and written exactly as the code leaves them.
+    float loopI = 0;
+    float loopJ = 0;
+    float loopK = 0;
+    float pauseDeadline = 0;  // time of day at which the last pause was due to end
+    float spare = 0;          // never written; saved as 0
     float genLoopA = 0;
     float genLoopB = 0;
     float genLoopC = 0;
     float genLoopD = 0;
-    float genChance = 0;
+    float genChance = 0;  // the feature chance last used by level generation
 };
 
 // Room dimensions run 0..20 and the kind dimension 0..6; index 0 belongs to
@@ -57,15 +65,4 @@ struct LevelMap {
     bool has(int room, RoomFeature kind) const { return roomFeature[room][kind] == 1; }
 };
 
-// A number used as a room index: nearest whole number, ties to even, kept
-// inside the arrays whatever the value (out-of-range values land on the
-// unused entry 0).
-inline int roomIndex(float value) {
-    const double nearest = std::nearbyint(static_cast<double>(value));
-    if (!(nearest >= 0 && nearest <= roomCount)) return 0;
-    return static_cast<int>(nearest);
-}
-
-// INT of an expression evaluated in double precision; only the stored
-// result is rounded to single precision.
-inline float intOf(double value) { return static_cast<float>(std::floor(value)); }
+}  // namespace grulk

@@ -1,7 +1,12 @@
 // Builds the maze of the current level into the level map.
 #pragma once
 
-struct Game;
+#include <optional>
+
+#include "console/Platform.h"
+#include "core/GameState.h"
+
+namespace grulk {
 
 constexpr float passageChance = 0.175f;
 constexpr int passageLimit = 3;
@@ -10,4 +15,9 @@ constexpr int grulkLevel = 20;
 constexpr float grulkStrength = 3000;
 constexpr float grulkGold = 100000;
 
-void generateLevel(Game& game);
+// A new maze for state.level; on the Grulk's level, the room where the Grulk
+// waits, which the caller announces. The loop counters it uses are the
+// state's scratch fields.
+std::optional<int> generateLevel(GameState& state, LevelMap& map, RandomSource& random);
+
+}  // namespace grulk

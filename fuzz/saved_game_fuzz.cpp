@@ -7,6 +7,8 @@
 
 #include "records/SavedGameFormat.h"
 
+using namespace grulk;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     GameState state;

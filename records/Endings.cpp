@@ -4,58 +4,31 @@
 #include <string_view>
 
 #include "core/Game.h"
-#include "screen/PlayScreen.h"
+#include "views/EndScreens.h"
+#include "views/PlayScreen.h"
+
+namespace grulk {
 
 namespace {
-
-std::string padded(std::string_view label, std::size_t width) {
-    std::string text(label);
-    text.resize(width, ' ');
-    return text;
-}
-
-// The five values after the aggregate score, on screen and on paper alike.
-template <typename Print>
-void statistics(const GameState& s, float aggregate, Print print) {
-    print("Aggregate score -->", aggregate);
-    print("Strength -->", s.strength);
-    print("Speed -->", s.speed);
-    print("Gold Pieces -->", s.gold);
-    print("Experience Points -->", s.experience);
-    print("You finished on level -->", s.level);
-}
 
 double sumOf(const GameState& s) { return static_cast<double>(s.speed) + s.strength + s.gold + s.experience; }
 
 }  // namespace
 
+float finalScoreValue(const GameState& s) {
+    const double score = (sumOf(s) - 200) * s.level;
+    return score < 0 ? 0 : stored(score);
+}
+
 void die(Game& game) {
-    Console& c = game.console;
-    c.clearScreen();
-    c.setCursor(13, 10);
-    c.printText("You are dead.  Better luck next time, SUCKER!!", true);
+    showDeath(game);
     throw ProgramExit{0};
 }
 
 void finalScore(Game& game) {
-    Console& c = game.console;
+    showFinalScore(game, finalScoreValue(game.state));
     GameState& s = game.state;
-    c.clearScreen();
-    double score = (sumOf(s) - 200) * s.level;
-    if (score < 0) score = 0;
-
-    c.printText("", true);
-    c.printText("Congratulations!!  You made it out alive.", true);
-    c.printText("Your aggregrate score and final statistics are listed below.", true);
-    c.printText("", true);
-    statistics(s, static_cast<float>(score), [&](std::string_view label, float value) {
-        c.printText(padded(label, 31), false);
-        c.printNumber(value, true);
-    });
-    c.printText("", true);
-    c.printText("Do you want a printout?", false);
-
-    s.answerKey = upperCase(c.waitKey());
+    s.answerKey = upperCase(game.console.waitKey());
     if (s.answerKey == "Y") printReport(game);
     throw ProgramExit{0};
 }
@@ -74,8 +47,12 @@ void printReport(Game& game) {
     c.printerText(s.playerName, true);
     c.printerText("", true);
     c.printerText("", true);
-    statistics(s, static_cast<float>(sumOf(s)), [&](std::string_view label, float value) {
-        c.printerText(padded(label, 39), false);
+    statistics(s, stored(sumOf(s)), [&](std::string_view label, float value) {
+        std::string padded(label);
+        padded.resize(39, ' ');
+        c.printerText(padded, false);
         c.printerNumber(value, true);
     });
 }
+
+}  // namespace grulk

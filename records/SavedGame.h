@@ -3,14 +3,16 @@
 // nothing in the game.
 #pragma once
 
-#include <string>
+#include <cstddef>
+
+namespace grulk {
 
 struct Game;
+
+// The most of a file a load reads; a saved game is about 5 KB.
+constexpr std::size_t savedGameLimit = 64 * 1024;
 
 void saveGame(Game& game);
 void loadGame(Game& game);
 
-// The file operations under the prompts. Each returns the error text for the
-// player, empty on success.
-std::string writeSavedGameFile(const std::string& name, const std::string& text);
-std::string readSavedGameFile(const std::string& name, std::string& bytes);
+}  // namespace grulk

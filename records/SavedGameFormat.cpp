@@ -5,7 +5,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "screen/NumberFormat.h"
+#include "console/NumberFormat.h"
+
+namespace grulk {
 
 namespace {
 
@@ -168,3 +170,5 @@ std::string readSavedGameText(std::string_view bytes, GameState& state, LevelMap
     map = newMap;
     return {};
 }
+
+}  // namespace grulk

@@ -6,6 +6,8 @@
 
 #include "core/GameState.h"
 
+namespace grulk {
+
 std::string savedGameText(const GameState& state, const LevelMap& map);
 
 // Reads a whole file's bytes into the two records; they are written only when
@@ -14,3 +16,5 @@ std::string readSavedGameText(std::string_view bytes, GameState& state, LevelMap
 
 inline constexpr const char* inputPastEnd = "Input past end of file";
 inline constexpr const char* notASavedGame = "Not a valid saved game";
+
+}  // namespace grulk

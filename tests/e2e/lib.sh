@@ -1,9 +1,11 @@
 # Helpers for end-to-end tests: the real grulk in a private tmux server at 80x25.
-# Each test script sources this with the path of the grulk binary as $1.
+# Each test script sources this with the paths of the grulk binary and of
+# run_and_report (which tells how a program ended, as its parent sees it).
 set -euo pipefail
 export LC_ALL=C.UTF-8  # so that bash counts columns in characters
 
 GRULK=$(realpath "$1")
+REPORT=$(realpath "$2")
 WORK=$(mktemp -d /tmp/grulk-e2e.XXXXXX)
 SOCKET="grulk-e2e-$$-$RANDOM"
 TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
@@ -30,11 +32,12 @@ start_shell() {
   wait_for '$' 5
 }
 
-# Runs grulk in the shell; its exit status lands in $WORK/status and the
-# terminal settings before and after in $WORK/stty-before and -after.
+# Runs grulk in the shell; its exit status lands in $WORK/status (128 + N for
+# a signal), "exit N" or "signal N" in $WORK/status-how, and the terminal
+# settings before and after in $WORK/stty-before and -after.
 run_grulk() {
-  rm -f "$WORK/status"
-  type_line "stty -g > stty-before; $GRULK; echo \$? > status; stty -g > stty-after"
+  rm -f "$WORK/status" "$WORK/status-how"
+  type_line "ulimit -c 0; stty -g > stty-before; $REPORT status $GRULK $*; stty -g > stty-after"
 }
 
 type_line() { "${TMUX_CMD[@]}" send-keys -l "$1"; "${TMUX_CMD[@]}" send-keys Enter; }
@@ -74,9 +77,10 @@ wait_status() {
 
 # The grulk started by this test's shell (other tests may run their own).
 grulk_pid() {
-  local shell
+  local shell reporter
   shell=$("${TMUX_CMD[@]}" display-message -p '#{pane_pid}')
-  pgrep -P "$shell" -x grulk || true
+  reporter=$(pgrep -P "$shell" -x run_and_report || true)
+  [ -n "$reporter" ] && pgrep -P "$reporter" -x grulk || true
 }
 
 # From the title to the first command prompt, skipping the instructions.

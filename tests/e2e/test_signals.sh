@@ -1,4 +1,5 @@
-# SIGTERM, SIGINT (Ctrl-C), SIGHUP and SIGQUIT leave the terminal as it was.
+# SIGTERM, SIGINT (Ctrl-C), SIGHUP and SIGQUIT leave the terminal as it was,
+# and the program then dies of the signal itself, as its parent sees.
 source "$(dirname "$0")/lib.sh"
 start_shell
 for signal in TERM INT HUP QUIT; do
@@ -10,12 +11,28 @@ for signal in TERM INT HUP QUIT; do
   [ -n "$pid" ] || fail "no grulk process"
   if [ "$signal" = INT ]; then keys C-c; else kill -"$signal" "$pid"; fi
   status=$(wait_status)
-  expected=$((128 + $(kill -l "$signal")))
-  [ "$status" = "$expected" ] || fail "SIG$signal: status $status, expected $expected"
+  number=$(kill -l "$signal")
+  [ "$status" = $((128 + number)) ] || fail "SIG$signal: status $status, expected $((128 + number))"
+  [ "$(cat "$WORK/status-how")" = "signal $number" ] || fail "SIG$signal: ended by $(cat "$WORK/status-how")"
   cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "SIG$signal changed the terminal settings"
   type_line "clear"
   wait_gone "Do you wish" 5
 done
+
+# A signal at any moment of a pause ends the game at once: it is never left
+# waiting for the next key.
+for i in $(seq 1 20); do
+  run_grulk
+  wait_for "Grulk"
+  pid=$(grulk_pid)
+  sleep "0.$((RANDOM % 100))"
+  kill -TERM "$pid"
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+  kill -0 "$pid" 2>/dev/null && fail "SIGTERM $i: still running after 0.5 s"
+  wait_status >/dev/null
+  type_line "clear"
+done
+
 # A crash puts the terminal back before the program dies of it.
 run_grulk
 wait_for "Grulk"

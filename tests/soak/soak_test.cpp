@@ -9,9 +9,11 @@
 #include <string>
 
 #include "core/Game.h"
-#include "core/ProgramFlow.h"
+#include "app/ProgramFlow.h"
 #include "records/SavedGameFormat.h"
-#include "screen/ScriptedPlatform.h"
+#include "console/ScriptedPlatform.h"
+
+using namespace grulk;
 
 namespace {
 

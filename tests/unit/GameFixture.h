@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "core/Game.h"
-#include "core/ProgramFlow.h"
-#include "screen/Cp437.h"
-#include "screen/PlayScreen.h"
-#include "screen/ScriptedPlatform.h"
+#include "app/ProgramFlow.h"
+#include "console/Cp437.h"
+#include "commands/Actions.h"
+#include "core/LevelGenerator.h"
+#include "views/PlayScreen.h"
+#include "console/ScriptedPlatform.h"
+
+namespace grulk {
 
 // Text of a screen the game showed: columns from..to of a row.
 inline std::string shownText(const Grid& grid, int row, int from, int to) {
@@ -71,5 +75,10 @@ protected:
         game.map.adjacent[a][b] = 1;
         game.map.adjacent[b][a] = 1;
     }
+
+    // A new level as a slide or an earthquake makes it, announcement included.
+    void generateLevel() { buildLevel(game); }
 };
+
+}  // namespace grulk
 

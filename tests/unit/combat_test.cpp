@@ -3,6 +3,8 @@
 #include "GameFixture.h"
 #include "commands/Actions.h"
 
+using namespace grulk;
+
 namespace {
 
 class CombatTest : public GameTest {

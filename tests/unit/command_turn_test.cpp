@@ -1,6 +1,8 @@
 #include "GameFixture.h"
 #include "commands/CommandTurn.h"
-#include "core/ProgramFlow.h"
+#include "app/ProgramFlow.h"
+
+using namespace grulk;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "GameFixture.h"
 
+using namespace grulk;
+
 namespace {
 
 using ConsoleTest = GameTest;

@@ -1,6 +1,8 @@
 #include "GameFixture.h"
 #include "records/Endings.h"
 
+using namespace grulk;
+
 namespace {
 
 class EndingsTest : public GameTest {

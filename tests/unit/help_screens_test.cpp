@@ -1,5 +1,7 @@
 #include "GameFixture.h"
-#include "screen/HelpScreens.h"
+#include "views/HelpScreens.h"
+
+using namespace grulk;
 
 namespace {
 

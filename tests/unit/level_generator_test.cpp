@@ -3,6 +3,8 @@
 #include "GameFixture.h"
 #include "core/LevelGenerator.h"
 
+using namespace grulk;
+
 namespace {
 
 class LevelGeneratorTest : public GameTest {
@@ -22,7 +24,7 @@ TEST_F(LevelGeneratorTest, AQuietLevelJoinsRoomOneAndLeavesTheScratchFields) {
     game.map.monsterStrength[3] = 55;  // kept: only rooms with a monster get new values
     quiet();
     platform.tape({0.3f});  // room 1 has no passage: u = INT(0.3 * 20) + 1 = 7
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(platform.drawsTaken, static_cast<std::size_t>(quietDraws + 1));
     EXPECT_TRUE(platform.draws.empty());
     EXPECT_EQ(game.map.adjacent[1][7], 1);
@@ -44,7 +46,7 @@ TEST_F(LevelGeneratorTest, RoomOneMayBeJoinedToItselfOnly) {
     game.state.level = 2;
     quiet();
     platform.tape({0.0f});
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(game.map.adjacent[1][1], 1);
     for (int j = 2; j <= 20; ++j) EXPECT_EQ(game.map.adjacent[1][j], 0);
 }
@@ -56,7 +58,7 @@ TEST_F(LevelGeneratorTest, DrawsOfOneRoomComeInOrder) {
     // becomes 1; monster strength and speed; gold.
     platform.tape({0.1f, 0.1f, 0.9f, 0.9f, 0.2f, 0.3f, 0.9f, 0.05f, 0.5f, 0.25f, 0.5f});
     quiet(quietDraws - 7);  // no join draw: room 1 has its passage
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(platform.drawsTaken, static_cast<std::size_t>(quietDraws + 4));
     const LevelMap& m = game.map;
     EXPECT_EQ(m.adjacent[2][1], 1);
@@ -79,7 +81,7 @@ TEST_F(LevelGeneratorTest, ADrawEqualToItsChanceDoesNothing) {
     platform.tape({0.60f, 0.30f, 0.30f, 0.50f, 0.38f, 0.30f});  // room 2's features
     quiet(quietDraws - 7);
     platform.tape({0.5f});
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(game.map.adjacent[2][1], 0);
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(game.map.roomFeature[2][k], 0) << k;
 }
@@ -89,7 +91,7 @@ TEST_F(LevelGeneratorTest, RoomTwentyStopsAtItsThirdPassage) {
     quiet(quietDraws - 19 - 6);  // everything before room 20
     platform.tape({0.0f, 0.9f, 0.1f, 0.1f});  // passages to 1, 3 and 4, then no more tries
     quiet(6);
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(platform.drawsTaken, static_cast<std::size_t>(quietDraws - 15));
     EXPECT_EQ(game.map.adjacent[20][1] + game.map.adjacent[20][3] + game.map.adjacent[20][4], 3);
     EXPECT_EQ(game.map.adjacent[20][5], 0);
@@ -104,7 +106,7 @@ TEST_F(LevelGeneratorTest, LevelTwentyPlacesAndAnnouncesTheGrulk) {
     quiet();
     platform.tape({0.5f, 0.2f});  // room 1 joined to 11; the Grulk in room INT(0.2 * 20) + 1 = 5
     platform.type("x");
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(text(18, 31, 50), "Grulk in room 5 ....");  // the tail of the earlier line stays
     EXPECT_TRUE(platform.keys.empty());
     const LevelMap& m = game.map;
@@ -123,7 +125,7 @@ TEST_F(LevelGeneratorTest, TheGrulkMayWaitInRoomOne) {
     quiet();
     platform.tape({0.5f, 0.0f});
     platform.type(" ");
-    generateLevel(game);
+    generateLevel();
     EXPECT_EQ(game.map.secretDoorTo[1], 1);
     EXPECT_EQ(game.map.roomFeature[1][Monster], 1);
     EXPECT_EQ(game.map.monsterStrength[1], 3000);
@@ -134,7 +136,7 @@ TEST_F(LevelGeneratorTest, InvariantsHoldOnManyLevels) {
     for (int run = 0; run < 400; ++run) {
         const int level = run % 19 + 1;
         game.state.level = static_cast<float>(level);
-        generateLevel(game);
+        generateLevel();
         const LevelMap& m = game.map;
         for (int k = 1; k <= 6; ++k) EXPECT_EQ(m.roomFeature[1][k], 0);
         EXPECT_EQ(m.goldAmount[1], 0);

@@ -2,6 +2,8 @@
 #include "commands/Actions.h"
 #include "commands/CommandTurn.h"
 
+using namespace grulk;
+
 namespace {
 
 class MovementTest : public GameTest {

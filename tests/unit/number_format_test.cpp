@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "screen/NumberFormat.h"
+#include "console/NumberFormat.h"
+
+using namespace grulk;
 
 namespace {
 

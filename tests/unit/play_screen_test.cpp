@@ -4,6 +4,8 @@
 
 #include "GameFixture.h"
 
+using namespace grulk;
+
 namespace {
 
 using PlayScreenTest = GameTest;

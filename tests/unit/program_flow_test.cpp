@@ -2,7 +2,9 @@
 #include <fstream>
 
 #include "GameFixture.h"
-#include "core/ProgramFlow.h"
+#include "app/ProgramFlow.h"
+
+using namespace grulk;
 
 namespace {
 

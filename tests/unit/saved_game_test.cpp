@@ -16,9 +16,12 @@
 #include "GameFixture.h"
 #include "commands/CommandTurn.h"
 #include "core/LevelGenerator.h"
-#include "core/ProgramFlow.h"
+#include "app/ProgramFlow.h"
 #include "records/SavedGame.h"
 #include "records/SavedGameFormat.h"
+#include "console/TerminalFiles.h"
+
+using namespace grulk;
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/grulk-saves-XXXXXX";
         dir = mkdtemp(pattern);
+        platform.realFiles = true;
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -74,7 +78,7 @@ protected:
         platform.drawsAfterTape.emplace(7);
         game.state.level = 5;
         platform.type(" ");
-        generateLevel(game);
+        generateLevel();
         game.state.room = 3;
         return savedGameText(game.state, game.map);
     }
@@ -129,7 +133,7 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameFile) {
     EXPECT_EQ(other.map.goldAmount[3], 126);
     EXPECT_EQ(savedGameText(other.state, other.map), readFile(first));
     const std::string second = dir + "/second.grk";
-    EXPECT_EQ(writeSavedGameFile(second, savedGameText(other.state, other.map)), "");
+    EXPECT_EQ(replaceFileOnDisk(second, savedGameText(other.state, other.map)), "");
     EXPECT_EQ(readFile(second), readFile(first));
 }
 
@@ -213,21 +217,19 @@ TEST_F(SavedGameTest, NamesWithBlanksAndNonAsciiCharacters) {
 
 TEST_F(SavedGameTest, NamesTheSystemCannotTake) {
     // Longer than the prompt lets a player type, but a path may still be too long.
-    EXPECT_EQ(writeSavedGameFile(dir + "/" + std::string(300, 'n'), "x"), "Bad file name");
-    std::string bytes;
-    EXPECT_EQ(readSavedGameFile(dir + "/" + std::string(300, 'n'), bytes), "Bad file name");
+    EXPECT_EQ(replaceFileOnDisk(dir + "/" + std::string(300, 'n'), "x"), "Bad file name");
+    EXPECT_EQ(readFileFromDisk(dir + "/" + std::string(300, 'n'), savedGameLimit).error, "Bad file name");
 }
 
 TEST_F(SavedGameTest, UnreadableAndReadOnlyFiles) {
     const std::string path = dir + "/locked.grk";
     writeFile(path, "old content");
     chmod(path.c_str(), 0444);
-    EXPECT_EQ(writeSavedGameFile(path, "new"), "Path/File access error");
+    EXPECT_EQ(replaceFileOnDisk(path, "new"), "Path/File access error");
     EXPECT_EQ(readFile(path), "old content");
     if (geteuid() != 0) {
         chmod(path.c_str(), 0);
-        std::string bytes;
-        EXPECT_EQ(readSavedGameFile(path, bytes), "Path/File access error");
+        EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Path/File access error");
     }
 }
 
@@ -248,9 +250,8 @@ TEST_F(SavedGameTest, AFileLockedByAnotherProgramIsRefused) {
         if (held) break;
         usleep(10000);
     }
-    EXPECT_EQ(writeSavedGameFile(path, "new"), "Permission denied");
-    std::string bytes;
-    EXPECT_EQ(readSavedGameFile(path, bytes), "Permission denied");
+    EXPECT_EQ(replaceFileOnDisk(path, "new"), "Permission denied");
+    EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Permission denied");
     EXPECT_EQ(readFile(path), "old");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -260,12 +261,13 @@ TEST_F(SavedGameTest, AFailedSaveUnderAFileSizeLimitLeavesTheOldFile) {
     const std::string path = dir + "/big.grk";
     const std::string old = validText();
     writeFile(path, old);
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program does at start-up
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &small);
-    const std::string error = writeSavedGameFile(path, old + old);
+    const std::string error = replaceFileOnDisk(path, old + old);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(error, "Disk full");
     EXPECT_EQ(readFile(path), old);
@@ -280,7 +282,7 @@ TEST_F(SavedGameTest, SavingReplacesTheFileALinkNamesAndKeepsItsMode) {
     writeFile(target, std::string(5000, 'o'));
     chmod(target.c_str(), 0640);
     fs::create_symlink("real.grk", link);
-    EXPECT_EQ(writeSavedGameFile(link, "short"), "");
+    EXPECT_EQ(replaceFileOnDisk(link, "short"), "");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(target), "short");
     struct stat info {};

@@ -1,6 +1,8 @@
 #include "GameFixture.h"
 #include "commands/Actions.h"
-#include "screen/NumberFormat.h"
+#include "console/NumberFormat.h"
+
+using namespace grulk;
 
 namespace {
 

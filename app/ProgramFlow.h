@@ -1,6 +1,8 @@
 // From start-up to the end of a game.
 #pragma once
 
+namespace grulk {
+
 struct Game;
 struct GameState;
 
@@ -12,3 +14,5 @@ void setStartValues(GameState& state);
 
 // The turn loop: turns until one leaves the level above 20, then the final score.
 [[noreturn]] void playTurns(Game& game);
+
+}  // namespace grulk

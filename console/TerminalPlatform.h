@@ -7,12 +7,17 @@
 #include <random>
 #include <stdexcept>
 
-#include "screen/Platform.h"
+#include "console/Platform.h"
+
+namespace grulk {
 
 // The terminal cannot run the game; what() is one line for standard error.
 struct TerminalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Sets the locale categories the terminal needs, and only those.
+void setUpLocale();
 
 class TerminalPlatform : public Platform {
 public:
@@ -31,6 +36,8 @@ public:
     void seedRandom(double seed) override;
     float randomUniform() override;
     bool printLine(const std::string& line) override;
+    FileRead readFile(const std::string& name, std::size_t limit) override;
+    std::string replaceFile(const std::string& name, const std::string& bytes) override;
 
     // Gives the terminal back; with keepScreen the last grid is printed
     // again below the shell's history, so the game's last screen stays.
@@ -58,3 +65,5 @@ private:
     std::deque<Key> pending_;
     std::mt19937 random_;
 };
+
+}  // namespace grulk

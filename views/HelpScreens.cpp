@@ -1,10 +1,12 @@
-#include "screen/HelpScreens.h"
+#include "views/HelpScreens.h"
 
 #include <initializer_list>
 #include <string_view>
 
 #include "core/Game.h"
-#include "screen/PlayScreen.h"
+#include "views/PlayScreen.h"
+
+namespace grulk {
 
 namespace {
 
@@ -179,3 +181,5 @@ void showHelp(Game& game) {
     }
     s.answerKey.clear();
 }
+
+}  // namespace grulk

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace grulk {
+
 // The Unicode character of a CP437 code.
 char32_t cp437ToUnicode(std::uint8_t code);
 
@@ -19,3 +21,5 @@ std::string utf8Encode(char32_t character);
 
 // Splits off the first UTF-8 character of text; malformed bytes come one by one.
 char32_t utf8Decode(std::string_view text, std::size_t& length);
+
+}  // namespace grulk

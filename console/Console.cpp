@@ -1,10 +1,13 @@
-#include "screen/Console.h"
+#include "console/Console.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "screen/Cp437.h"
-#include "screen/NumberFormat.h"
+#include "console/Cp437.h"
+#include "console/Keys.h"
+#include "console/NumberFormat.h"
+
+namespace grulk {
 
 void Console::clearScreen() {
     grid_.cells.fill(Cell{' ', foreground_, blink_, background_});
@@ -51,6 +54,11 @@ void Console::printText(std::string_view text, bool lineEnd) {
 
 void Console::printNumber(float value, bool lineEnd) { printText(screenNumber(value), lineEnd); }
 
+void Console::printAt(int row, int column, std::string_view text) {
+    setCursor(row, column);
+    printText(text, true);
+}
+
 std::optional<Key> Console::pollKey() { return platform_.readKey(0.0); }
 
 Key Console::waitKey() {
@@ -74,9 +82,9 @@ std::string Console::editLine() {
     std::vector<std::size_t> lengths;
     for (;;) {
         const Key key = waitKey();
-        const unsigned char first = static_cast<unsigned char>(key[0]);
-        if (first == 13 || first == 10) return text;
-        if (first == 8 || first == 127) {
+        const char first = key[0];
+        if (first == keys::enter || first == keys::lineFeed) return text;
+        if (first == keys::backspace || first == keys::deleteKey) {
             if (lengths.empty()) continue;
             text.resize(text.size() - lengths.back());
             lengths.pop_back();
@@ -84,7 +92,7 @@ std::string Console::editLine() {
             grid_.at(grid_.cursorRow, grid_.cursorColumn) = Cell{' ', foreground_, blink_, background_};
             continue;
         }
-        if (first < 32 || grid_.cursorColumn > screenColumns) continue;
+        if (static_cast<unsigned char>(first) < 32 || grid_.cursorColumn > screenColumns) continue;
         std::size_t length = 0;
         const char32_t character = utf8Decode(key, length);
         put(unicodeToCp437(character));
@@ -157,3 +165,5 @@ std::string rowText(const Grid& grid, int row) {
     for (int column = 1; column <= screenColumns; ++column) text += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
     return text;
 }
+
+}  // namespace grulk

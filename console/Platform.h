@@ -1,12 +1,16 @@
 // The narrow table of what the game needs from the machine: a display for the
-// 80x25 grid, the keyboard, the clock, the random source and the printer.
-// One real implementation (the terminal) and one scripted one for tests.
+// 80x25 grid, the keyboard, the clock, the random source, the printer and the
+// files the player names. One real implementation (the terminal) and one
+// scripted one for tests.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace grulk {
 
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
@@ -31,14 +35,29 @@ struct Grid {
 // A key: one character (UTF-8), or a zero character followed by the scan code.
 using Key = std::string;
 
-// Thrown to unwind to main: the program ends with this exit status.
+// Thrown to unwind to main: the program ends with this exit status, or, when
+// signal is set, by that signal once the terminal is restored.
 struct ProgramExit {
     int status;
+    int signal = 0;
 };
 
-class Platform {
+// The bytes of a file, or the error text for the player.
+struct FileRead {
+    std::string bytes;
+    std::string error;
+    bool truncated = false;  // the file held more than the limit
+};
+
+// Uniform draws in [0, 1), the only thing level generation needs from outside.
+class RandomSource {
 public:
-    virtual ~Platform() = default;
+    virtual ~RandomSource() = default;
+    virtual float randomUniform() = 0;
+};
+
+class Platform : public RandomSource {
+public:
     // Brings the display up to date with the grid.
     virtual void present(const Grid& grid) = 0;
     // Waits for a key, at most `seconds` when given, forever otherwise (and
@@ -51,8 +70,12 @@ public:
     // Seconds on a clock that never jumps, for measuring waits.
     virtual double elapsedSeconds() = 0;
     virtual void seedRandom(double seed) = 0;
-    // Uniform in [0, 1).
-    virtual float randomUniform() = 0;
     // Sends one finished line to the printer; false when the printer fails.
     virtual bool printLine(const std::string& line) = 0;
+    // At most `limit` bytes of the named file.
+    virtual FileRead readFile(const std::string& name, std::size_t limit) = 0;
+    // Puts bytes in the named file, whole or not at all; the error text, empty on success.
+    virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
 };
+
+}  // namespace grulk

@@ -1,9 +1,11 @@
-#include "screen/NumberFormat.h"
+#include "console/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+namespace grulk {
 
 namespace {
 
@@ -94,3 +96,5 @@ bool parseDecimal(std::string_view text, float& value) {
     value = parsed;
     return true;
 }
+
+}  // namespace grulk

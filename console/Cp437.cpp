@@ -1,6 +1,8 @@
-#include "screen/Cp437.h"
+#include "console/Cp437.h"
 
 #include <array>
+
+namespace grulk {
 
 namespace {
 
@@ -100,3 +102,5 @@ std::string utf8ToCp437(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace grulk

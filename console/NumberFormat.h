@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace grulk {
+
 // Without sign position or trailing blank: "-7", "0", ".3", "1E+07".
 std::string bareNumber(float value);
 
@@ -16,3 +18,5 @@ std::string screenNumber(float value);
 // Blanks around it are the caller's business; an empty text is 0. False for
 // anything else, and for a value too large for single precision.
 bool parseDecimal(std::string_view text, float& value);
+
+}  // namespace grulk

@@ -1,13 +1,15 @@
 // The text console: an 80x25 grid of CP437 cells with one cursor and one
 // current colour, printed into with the rules of an old BASIC screen, plus
-// the keyboard, clock, random source and printer of the platform.
+// the keyboard, clock, random source, printer and files of the platform.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "screen/Platform.h"
+#include "console/Platform.h"
+
+namespace grulk {
 
 class Console {
 public:
@@ -21,6 +23,8 @@ public:
     // text is in CP437 codes.
     void printText(std::string_view text, bool lineEnd);
     void printNumber(float value, bool lineEnd);
+    // setCursor, then printText with a line end.
+    void printAt(int row, int column, std::string_view text);
     // The grid has no function-key legend on row 25 to hide.
     void hideKeyLine() {}
 
@@ -40,6 +44,12 @@ public:
     double elapsedSeconds() { return platform_.elapsedSeconds(); }
     void seedRandom(double seed) { platform_.seedRandom(seed); }
     float randomUniform() { return platform_.randomUniform(); }
+    RandomSource& random() { return platform_; }
+
+    FileRead readFile(const std::string& name, std::size_t limit) { return platform_.readFile(name, limit); }
+    std::string replaceFile(const std::string& name, const std::string& bytes) {
+        return platform_.replaceFile(name, bytes);
+    }
 
     void printerText(std::string_view text, bool lineEnd);
     void printerNumber(float value, bool lineEnd);
@@ -72,3 +82,5 @@ std::string upperCase(std::string text);
 
 // One row of the grid as UTF-8, for tests and the screen left after exit.
 std::string rowText(const Grid& grid, int row);
+
+}  // namespace grulk

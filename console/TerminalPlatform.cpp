@@ -1,4 +1,4 @@
-#include "screen/TerminalPlatform.h"
+#include "console/TerminalPlatform.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -21,54 +21,24 @@
 #include <ctime>
 #include <string>
 
-#include "screen/Cp437.h"
+#include "console/Cp437.h"
+#include "console/Keys.h"
+#include "console/TerminalFiles.h"
+#include "console/TerminalSignals.h"
+
+namespace grulk {
 
 namespace {
 
-// Signal handlers only record the signal; the next wait unwinds the game.
-volatile std::sig_atomic_t pendingSignal = 0;
-
-// What a crash handler writes to give the terminal back, prepared at start-up.
-char restoreText[256];
-std::size_t restoreLength = 0;
-termios savedTermios{};
-bool haveSavedTermios = false;
-
-void onQuitSignal(int signal) { pendingSignal = signal; }
-
-void onCrash(int signal) {
-    if (restoreLength > 0) {
-        const ssize_t ignored = write(STDOUT_FILENO, restoreText, restoreLength);
-        (void)ignored;
+// What gives the terminal back after a crash: leave the alternate screen,
+// show the cursor, plain colours, keypad off.
+std::string restoreText() {
+    std::string text;
+    for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
+        const char* capability = tigetstr(name);
+        if (capability != nullptr && capability != reinterpret_cast<char*>(-1)) text += capability;
     }
-    if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void installHandlers() {
-    struct sigaction quit {};
-    quit.sa_handler = onQuitSignal;
-    sigemptyset(&quit.sa_mask);
-    quit.sa_flags = 0;  // no SA_RESTART: a wait must return to see the flag
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &quit, nullptr);
-    struct sigaction crash {};
-    crash.sa_handler = onCrash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND;
-    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &crash, nullptr);
-}
-
-void prepareRestoreText() {
-    restoreLength = 0;
-    for (const char* name : {"rmcup", "cnorm", "sgr0"}) {
-        const char* text = tigetstr(name);
-        if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
-        const std::size_t length = std::strlen(text);
-        if (restoreLength + length >= sizeof restoreText) break;
-        std::memcpy(restoreText + restoreLength, text, length);
-        restoreLength += length;
-    }
+    return text;
 }
 
 bool hasCapability(const char* name) {
@@ -115,8 +85,12 @@ char asciiCharacter(std::uint8_t code) {
 
 }  // namespace
 
+// Only the character type follows the environment (the keyboard and the
+// screen need it); numbers are always read and written with a point.
+void setUpLocale() { std::setlocale(LC_CTYPE, ""); }
+
 TerminalPlatform::TerminalPlatform() {
-    std::setlocale(LC_ALL, "");
+    setUpLocale();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw TerminalError("grulk needs a terminal for its input and output");
     const char* term = std::getenv("TERM");
@@ -126,12 +100,11 @@ TerminalPlatform::TerminalPlatform() {
         throw TerminalError(std::string("grulk does not know the terminal type '") + term + "'");
     if (!hasCapability("cup") || tigetflag("hc") > 0)
         throw TerminalError(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
-    prepareRestoreText();
-    haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+    const std::string restore = restoreText();
     canBlink_ = hasCapability("blink");
     del_curterm(cur_term);
 
-    installHandlers();  // before curses starts, so it keeps ours for SIGINT and SIGTERM
+    takeSignals(restore);  // before curses starts, so it keeps ours for SIGINT and SIGTERM
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
     if (newterm(nullptr, stdout, stdin) == nullptr)
         throw TerminalError(std::string("grulk cannot start terminal type '") + term + "'");
@@ -235,27 +208,25 @@ std::optional<Key> TerminalPlatform::takeKey() {
     if (kind == KEY_CODE_YES) {
         switch (character) {
             case KEY_RESIZE: redrawAll(); return std::nullopt;
-            case KEY_ENTER: return Key("\r");
-            case KEY_BACKSPACE: return Key("\b");
-            case KEY_UP: return Key("\0H", 2);
-            case KEY_DOWN: return Key("\0P", 2);
-            case KEY_LEFT: return Key("\0K", 2);
-            case KEY_RIGHT: return Key("\0M", 2);
-            case KEY_HOME: return Key("\0G", 2);
-            case KEY_END: return Key("\0O", 2);
-            case KEY_PPAGE: return Key("\0I", 2);
-            case KEY_NPAGE: return Key("\0Q", 2);
-            case KEY_IC: return Key("\0R", 2);
-            case KEY_DC: return Key("\0S", 2);
+            case KEY_ENTER: return Key(1, keys::enter);
+            case KEY_BACKSPACE: return Key(1, keys::backspace);
+            case KEY_UP: return keyNamed("ArrowUp");
+            case KEY_DOWN: return keyNamed("ArrowDown");
+            case KEY_LEFT: return keyNamed("ArrowLeft");
+            case KEY_RIGHT: return keyNamed("ArrowRight");
+            case KEY_HOME: return keyNamed("Home");
+            case KEY_END: return keyNamed("End");
+            case KEY_PPAGE: return keyNamed("PageUp");
+            case KEY_NPAGE: return keyNamed("PageDown");
+            case KEY_IC: return keyNamed("Insert");
+            case KEY_DC: return keyNamed("Delete");
             default: break;
         }
-        if (character >= KEY_F(1) && character <= KEY_F(10))
-            return Key{'\0', static_cast<char>(59 + (character - KEY_F(1)))};
-        if (character == KEY_F(11) || character == KEY_F(12))
-            return Key{'\0', static_cast<char>(133 + (character - KEY_F(11)))};
-        return Key("\0\0", 2);
+        if (character >= KEY_F(1) && character <= KEY_F(12))
+            return keyNamed("F" + std::to_string(character - KEY_F(1) + 1));
+        return keyNamed("");
     }
-    if (character == '\n') return Key("\r");
+    if (character == keys::lineFeed) return Key(1, keys::enter);
     return utf8Encode(static_cast<char32_t>(character));
 }
 
@@ -265,21 +236,26 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
-        if (pendingSignal != 0) throw ProgramExit{128 + pendingSignal};
+        if (const int signal = pendingSignal()) throw ProgramExit{128 + signal, signal};
         while (auto key = takeKey()) pending_.push_back(*key);
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();
             return key;
         }
-        int timeout = -1;
+        timespec remaining{};
+        timespec* limit = nullptr;
         if (seconds && !tooSmall()) {
             const double left = *seconds - std::chrono::duration<double>(Clock::now() - start).count();
             if (left <= 0) return std::nullopt;
-            timeout = static_cast<int>(left * 1000) + 1;
+            const auto nanoseconds = static_cast<long long>(left * 1e9) + 1;
+            remaining.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+            remaining.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+            limit = &remaining;
         }
+        // The ending signals are let through only while waiting here.
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, timeout);
+        const int ready = ppoll(&input, 1, limit, &waitMask());
         if (ready < 0) {
             if (errno == EINTR) continue;  // a signal, or a resize for curses to report
             throw ProgramExit{128 + SIGHUP};
@@ -316,6 +292,14 @@ void TerminalPlatform::seedRandom(double seed) { random_.seed(static_cast<std::u
 float TerminalPlatform::randomUniform() {
     // 24 random bits: every value is exact in single precision and below 1.
     return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+}
+
+FileRead TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
+    return readFileFromDisk(name, limit);
+}
+
+std::string TerminalPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    return replaceFileOnDisk(name, bytes);
 }
 
 bool TerminalPlatform::printLine(const std::string& line) {
@@ -358,3 +342,5 @@ void TerminalPlatform::printKeptScreen() const {
     }
     std::fputs(out.c_str(), stdout);
 }
+
+}  // namespace grulk

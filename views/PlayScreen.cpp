@@ -1,10 +1,13 @@
-#include "screen/PlayScreen.h"
+#include "views/PlayScreen.h"
 
 #include <array>
 #include <string>
 
 #include "core/Game.h"
-#include "screen/Cp437.h"
+#include "console/Cp437.h"
+#include "views/Positions.h"
+
+namespace grulk {
 
 namespace {
 
@@ -35,13 +38,10 @@ constexpr std::array<const char*, 23> frameLooks = {
     "╚══════════════════════════╩═══════════════════════════╩═╧══════════════╧═════╝",
 };
 
-void printAt(Console& console, int row, int column, std::string_view text, bool lineEnd = true) {
-    console.setCursor(row, column);
-    console.printText(text, lineEnd);
-}
+void printAt(Console& console, Position at, std::string_view text) { console.printAt(at.row, at.column, text); }
 
-void numberAt(Console& console, int row, int column, float value) {
-    console.setCursor(row, column);
+void numberAt(Console& console, Position at, float value) {
+    console.setCursor(at.row, at.column);
     console.printNumber(value, true);
 }
 
@@ -53,8 +53,8 @@ void marked(Console& console, int colour, Print print) {
     console.setColour(playColour, playBackground, playBackground);
 }
 
-void showYes(Console& console, int row, int column) {
-    console.setCursor(row, column);
+void showYes(Console& console, Position at) {
+    console.setCursor(at.row, at.column);
     marked(console, blinkingMarkColour, [&] { console.printText("Yes!", true); });
 }
 
@@ -80,45 +80,45 @@ void updateStatus(Game& game) {
     const LevelMap& map = game.map;
     const int room = game.room();
 
-    printAt(c, 2, 14, "   ");
-    printAt(c, 2, 28, "   ");
-    printAt(c, 2, 51, "     ");
-    printAt(c, 2, 68, "     ");
-    printAt(c, 7, 60, "   ");
-    printAt(c, 9, 60, "   ");
-    numberAt(c, 2, 14, s.level);
-    numberAt(c, 2, 28, s.room);
-    numberAt(c, 2, 51, s.experience);
-    numberAt(c, 2, 69, s.gold);
-    numberAt(c, 7, 60, s.speed);
-    numberAt(c, 9, 60, s.strength);
+    printAt(c, levelField, "   ");
+    printAt(c, roomField, "   ");
+    printAt(c, experienceField, "     ");
+    printAt(c, goldBlank, "     ");
+    printAt(c, speedField, "   ");
+    printAt(c, strengthField, "   ");
+    numberAt(c, levelField, s.level);
+    numberAt(c, roomField, s.room);
+    numberAt(c, experienceField, s.experience);
+    numberAt(c, goldField, s.gold);
+    numberAt(c, speedField, s.speed);
+    numberAt(c, strengthField, s.strength);
 
     if (map.has(room, Monster)) {
-        c.setCursor(5, 18);
+        c.setCursor(monsterPresence.row, monsterPresence.column);
         marked(c, blinkingMarkColour, [&] { c.printText("Present In Room!", true); });
-        printAt(c, 7, 22, "      ");
-        printAt(c, 9, 22, "        ");
-        numberAt(c, 7, 22, map.monsterSpeed[room]);
-        numberAt(c, 9, 22, map.monsterStrength[room]);
+        printAt(c, monsterSpeedField, "      ");
+        printAt(c, monsterStrengthField, "        ");
+        numberAt(c, monsterSpeedField, map.monsterSpeed[room]);
+        numberAt(c, monsterStrengthField, map.monsterStrength[room]);
     } else {
-        printAt(c, 5, 18, "Not Present!    ");
-        printAt(c, 7, 22, "      ");
-        printAt(c, 9, 22, "        ");
+        printAt(c, monsterPresence, "Not Present!    ");
+        printAt(c, monsterSpeedField, "      ");
+        printAt(c, monsterStrengthField, "        ");
     }
 
-    printAt(c, 18, 9, map.has(room, Treasure) ? "Gold in Room!" : "             ");
+    printAt(c, treasureField, map.has(room, Treasure) ? "Gold in Room!" : "             ");
 
-    if (map.has(room, GrulkMagic)) showYes(c, 22, 75);
-    else printAt(c, 22, 75, "No! ");
-    if (map.has(room, GrulkGass)) showYes(c, 20, 75);
-    else printAt(c, 20, 75, "No! ");
+    if (map.has(room, GrulkMagic)) showYes(c, magicField);
+    else printAt(c, magicField, "No! ");
+    if (map.has(room, GrulkGass)) showYes(c, gassField);
+    else printAt(c, gassField, "No! ");
 
-    c.setCursor(13, 70);
+    c.setCursor(secretDoorField.row, secretDoorField.column);
     if (map.has(room, SecretDoor)) marked(c, markColour, [&] { c.printNumber(map.secretDoorTo[room], true); });
     else c.printText("    ", true);
 
-    if (map.has(room, GrulkSlide)) showYes(c, 16, 75);
-    else printAt(c, 16, 75, "    ");
+    if (map.has(room, GrulkSlide)) showYes(c, slideField);
+    else printAt(c, slideField, "    ");
 }
 
 void listAdjacentRooms(Game& game) {
@@ -130,21 +130,23 @@ void listAdjacentRooms(Game& game) {
 }
 
 void showAdjacentRooms(Game& game) {
-    printAt(game.console, 13, 21, std::string(42, ' '));
-    game.console.setCursor(13, 21);
+    printAt(game.console, adjacentRooms, std::string(adjacentRoomsWidth, ' '));
+    game.console.setCursor(adjacentRooms.row, adjacentRooms.column);
     listAdjacentRooms(game);
 }
 
 void clearMessages(Game& game) {
-    for (game.state.loopI = 17; game.state.loopI <= 22; ++game.state.loopI)
-        printAt(game.console, static_cast<int>(game.state.loopI), 29, std::string(27, ' '));
+    for (game.state.loopI = messageTop; game.state.loopI <= messageBottom; ++game.state.loopI)
+        game.console.printAt(static_cast<int>(game.state.loopI), messageLeft, std::string(messageWidth, ' '));
 }
+
+void message(Game& game, int row, int column, std::string_view text) { game.console.printAt(row, column, text); }
 
 // The deadline is recorded from the time of day, but the wait is measured on
 // a clock that never jumps, so a pause ends on time across midnight too.
 void pauseSeconds(Game& game, float seconds) {
     Console& c = game.console;
-    game.state.pauseDeadline = static_cast<float>(c.clockSeconds() + seconds);
+    game.state.pauseDeadline = stored(c.clockSeconds() + seconds);
     const double end = c.elapsedSeconds() + seconds;
     for (;;) {
         const double left = end - c.elapsedSeconds();
@@ -154,7 +156,19 @@ void pauseSeconds(Game& game, float seconds) {
 }
 
 void pressAnyKey(Game& game) {
-    printAt(game.console, 22, 29, "<Press any key to Continue>");
+    printAt(game.console, keyPrompt, "<Press any key to Continue>");
     game.console.waitKey();
-    printAt(game.console, 22, 29, std::string(27, ' '));
+    printAt(game.console, keyPrompt, std::string(messageWidth, ' '));
 }
+
+void showNewLevel(Game& game, std::optional<int> grulkRoom) {
+    if (!grulkRoom) return;
+    Console& c = game.console;
+    c.setCursor(messageRow, messageColumn);
+    c.printText("Grulk in room", false);
+    c.printNumber(static_cast<float>(*grulkRoom), false);
+    c.printText(".", true);
+    pressAnyKey(game);
+}
+
+}  // namespace grulk

@@ -1,15 +1,20 @@
 // The platform for tests: scripted keys, a clock that moves only when a wait
-// times out, a tape of random draws and a printer that keeps its lines.
+// times out, a tape of random draws, a printer that keeps its lines and an
+// in-memory folder of files (or the real file system, for tests of it).
 #pragma once
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "screen/Platform.h"
+#include "console/Platform.h"
+#include "console/TerminalFiles.h"
+
+namespace grulk {
 
 // Thrown when the game waits for a key the script does not have.
 struct ScriptEnded {};
@@ -32,6 +37,9 @@ public:
     std::size_t drawsTaken = 0;
     std::optional<double> seed;
     std::vector<std::optional<double>> waits;  // the time limit of every wait
+    std::map<std::string, std::string> files;      // the folder, by name
+    std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
+    bool realFiles = false;                         // use the file system instead of the folder
 
     // Each character of text becomes one key.
     void type(std::string_view text) {
@@ -88,6 +96,25 @@ public:
         return true;
     }
 
+    FileRead readFile(const std::string& name, std::size_t limit) override {
+        if (realFiles) return readFileFromDisk(name, limit);
+        FileRead result;
+        if (auto error = fileErrors.find(name); error != fileErrors.end()) result.error = error->second;
+        else if (auto file = files.find(name); file == files.end()) result.error = "File not found";
+        else {
+            result.bytes = file->second.substr(0, limit);
+            result.truncated = file->second.size() > limit;
+        }
+        return result;
+    }
+
+    std::string replaceFile(const std::string& name, const std::string& bytes) override {
+        if (realFiles) return replaceFileOnDisk(name, bytes);
+        if (auto error = fileErrors.find(name); error != fileErrors.end()) return error->second;
+        files[name] = bytes;
+        return {};
+    }
+
     static inline const Key idleMark = "\xff(idle)";
 
     void advance(double seconds) {
@@ -96,3 +123,5 @@ public:
         if (clock >= 86400) clock -= 86400;
     }
 };
+
+}  // namespace grulk

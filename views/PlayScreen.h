@@ -2,7 +2,11 @@
 // message area and the game's two waits.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+namespace grulk {
 
 struct Game;
 
@@ -16,9 +20,16 @@ void listAdjacentRooms(Game& game);
 void clearMessages(Game& game);
 void pauseSeconds(Game& game, float seconds);
 void pressAnyKey(Game& game);
+// A message at (row, column), with a line end.
+void message(Game& game, int row, int column, std::string_view text);
+// After a new level is built: on the Grulk's level, where the Grulk waits,
+// and the player's key.
+void showNewLevel(Game& game, std::optional<int> grulkRoom);
 
 // Colours of play, and of the items marked on the panel.
 constexpr int playColour = 14;
 constexpr int markColour = 12;
 constexpr int blinkingMarkColour = 28;
 constexpr int playBackground = 1;
+
+}  // namespace grulk

@@ -1,11 +1,14 @@
-#include "core/ProgramFlow.h"
+#include "app/ProgramFlow.h"
 
+#include "commands/Actions.h"
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
-#include "core/LevelGenerator.h"
 #include "records/Endings.h"
-#include "screen/HelpScreens.h"
-#include "screen/PlayScreen.h"
+#include "views/HelpScreens.h"
+#include "views/PlayScreen.h"
+#include "views/Positions.h"
+
+namespace grulk {
 
 void setStartValues(GameState& s) {
     s.strength = 100;
@@ -25,18 +28,15 @@ void runGame(Game& game) {
     c.setColour(playColour, playBackground, playBackground);
     c.clearScreen();
     c.hideKeyLine();
-    c.setCursor(12, 34);
-    c.printText("Grulk", true);
+    c.printAt(titlePosition.row, titlePosition.column, "Grulk");
     pauseSeconds(game, 10);
-    c.setCursor(12, 16);
-    c.printText("Do you wish to see the Grulk's Instructions?", true);
+    c.printAt(instructionsQuestion.row, instructionsQuestion.column, "Do you wish to see the Grulk's Instructions?");
     while (s.answerKey.empty()) s.answerKey = upperCase(c.waitKey());
     if (s.answerKey == "Y") showInstructions(game);
 
     c.clearScreen();
-    c.setCursor(17, 17);
-    c.printText("Prepare to Challenge the Grulk's Maze!!", true);
-    generateLevel(game);
+    c.printAt(preparePosition.row, preparePosition.column, "Prepare to Challenge the Grulk's Maze!!");
+    buildLevel(game);
     drawFrame(game);
     showAdjacentRooms(game);
     playTurns(game);
@@ -48,3 +48,5 @@ void playTurns(Game& game) {
     } while (game.state.level <= levelCount);
     finalScore(game);
 }
+
+}  // namespace grulk

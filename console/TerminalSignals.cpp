@@ -1,0 +1,79 @@
+#include "console/TerminalSignals.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace grulk {
+
+namespace {
+
+volatile std::sig_atomic_t arrived = 0;
+
+// Filled before any handler is installed; a handler only reads them.
+char restoreBytes[256];
+std::size_t restoreLength = 0;
+termios savedTermios{};
+bool haveSavedTermios = false;
+sigset_t maskForWaits;
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void onEndingSignal(int signal) { arrived = signal; }
+
+void onCrash(int signal) {
+    if (restoreLength > 0) {
+        const ssize_t ignored = write(STDOUT_FILENO, restoreBytes, restoreLength);
+        (void)ignored;
+    }
+    if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void takeSignals(const std::string& restoreText) {
+    restoreLength = std::min(restoreText.size(), sizeof restoreBytes);
+    std::memcpy(restoreBytes, restoreText.data(), restoreLength);
+    haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+
+    // A file-size limit must fail a write, not kill the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    struct sigaction ending {};
+    ending.sa_handler = onEndingSignal;
+    sigemptyset(&ending.sa_mask);
+    ending.sa_flags = 0;  // no SA_RESTART: the wait must return to see the flag
+    for (const int signal : endingSignals) sigaction(signal, &ending, nullptr);
+    struct sigaction crash {};
+    crash.sa_handler = onCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    for (const int signal : crashSignals) sigaction(signal, &crash, nullptr);
+
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : endingSignals) sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, &maskForWaits);
+    for (const int signal : endingSignals) sigdelset(&maskForWaits, signal);
+}
+
+int pendingSignal() { return arrived; }
+
+const sigset_t& waitMask() { return maskForWaits; }
+
+void dieBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    std::raise(signal);  // pending while blocked; delivered as the mask opens
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signal);
+}
+
+}  // namespace grulk

@@ -1,0 +1,26 @@
+// Signals while the terminal is in the game's hands. The signals that end the
+// game (INT, TERM, HUP, QUIT) only set a flag, and are blocked except inside
+// the wait for a key, so that one arriving just before the wait still ends
+// it. A crash writes the restore strings prepared at start-up, then dies of
+// its signal.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace grulk {
+
+// Installs the handlers and blocks the ending signals; restoreText is what
+// gives the terminal back (written by a crash handler, so it must be ready).
+void takeSignals(const std::string& restoreText);
+
+// The ending signal that has arrived, or 0.
+int pendingSignal();
+
+// The signal mask to wait with: the ending signals let through.
+const sigset_t& waitMask();
+
+// Ends the program by the signal itself, so that a parent sees it killed by it.
+[[noreturn]] void dieBySignal(int signal);
+
+}  // namespace grulk
