@@ -1,6 +1,6 @@
 #include "console/NumberFormat.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,12 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool wellFormed(std::string_view text) {
+// [sign][digits][.[digits]][E|e[sign]digits]. A sign or a point without
+// digits (an empty mantissa with nothing after it) reads as 0, as the old
+// reader read it; an exponent needs a mantissa with digits and digits of its own.
+enum class Form { number, zero, refused };
+
+Form formOf(std::string_view text) {
     std::size_t i = 0;
     const auto digitsFrom = [&] {
         const std::size_t start = i;
@@ -65,34 +70,35 @@ bool wellFormed(std::string_view text) {
         ++i;
         mantissa += digitsFrom();
     }
-    if (mantissa == 0) return false;
+    if (mantissa == 0) return i == text.size() ? Form::zero : Form::refused;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (digitsFrom() == 0) return false;
+        if (digitsFrom() == 0) return Form::refused;
     }
-    return i == text.size();
+    return i == text.size() ? Form::number : Form::refused;
 }
 
 }  // namespace
 
+// The text has passed the grammar check, so strtof (correctly rounded, and
+// always with a point: the program never sets LC_NUMERIC) sees only decimals.
 bool parseDecimal(std::string_view text, float& value) {
-    if (text.empty()) {
+    const Form form = formOf(text);
+    if (form == Form::refused) return false;
+    if (form == Form::zero) {
         value = 0;
         return true;
     }
-    if (!wellFormed(text)) return false;
-    if (text[0] == '+') text.remove_prefix(1);
-    float parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error == std::errc::result_out_of_range) {
+    const std::string copy(text);
+    errno = 0;
+    const float parsed = std::strtof(copy.c_str(), nullptr);
+    if (errno == ERANGE || !std::isfinite(parsed)) {
         // Too small for single precision reads as zero; too large is refused.
-        const std::string copy(text);
         if (std::fabs(std::strtod(copy.c_str(), nullptr)) >= 1) return false;
         value = copy[0] == '-' ? -0.0f : 0.0f;
         return true;
     }
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
     value = parsed;
     return true;
 }

@@ -14,9 +14,10 @@ std::string bareNumber(float value);
 std::string screenNumber(float value);
 
 // Reads a decimal number, [sign]digits[.digits][E|e[sign]digits] (digits may
-// be missing on one side of the point), straight into single precision.
-// Blanks around it are the caller's business; an empty text is 0. False for
-// anything else, and for a value too large for single precision.
+// be missing on one side of the point), correctly rounded to single
+// precision. Blanks around it are the caller's business; an empty text, and a
+// sign or a point alone ("-", ".", "+."), is 0. False for anything else, and
+// for a value too large for single precision.
 bool parseDecimal(std::string_view text, float& value);
 
 }  // namespace grulk

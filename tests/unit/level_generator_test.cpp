@@ -131,6 +131,34 @@ TEST_F(LevelGeneratorTest, TheGrulkMayWaitInRoomOne) {
     EXPECT_EQ(game.map.monsterStrength[1], 3000);
 }
 
+// Room 1 never gets Treasure, so a new level leaves no gold there, whatever it
+// held: the Grulk's 100000 moved away by an earthquake, or gold from a file.
+TEST_F(LevelGeneratorTest, RoomOneKeepsNoGoldFromTheLevelBefore) {
+    startPlay();
+    game.state.level = 20;
+    quiet();
+    platform.tape({0.5f, 0.0f});  // room 1 joined to 11; the Grulk in room 1
+    platform.type(" ");
+    generateLevel();
+    ASSERT_EQ(game.map.goldAmount[1], 100000);
+    quiet();
+    platform.tape({0.5f, 0.2f});  // an earthquake: the Grulk now in room 5
+    platform.type(" ");
+    generateLevel();
+    EXPECT_EQ(game.map.goldAmount[1], 0);
+    EXPECT_EQ(game.map.roomFeature[1][Treasure], 0);
+    EXPECT_EQ(game.map.goldAmount[5], 100000);
+    EXPECT_TRUE(platform.draws.empty());
+
+    game.state.level = 3;
+    game.map.goldAmount[1] = 777;  // as a saved game may hold it
+    quiet();
+    platform.tape({0.5f});
+    generateLevel();
+    EXPECT_EQ(game.map.goldAmount[1], 0);
+    EXPECT_TRUE(platform.draws.empty());
+}
+
 TEST_F(LevelGeneratorTest, InvariantsHoldOnManyLevels) {
     platform.drawsAfterTape.emplace(12345);
     for (int run = 0; run < 400; ++run) {

@@ -49,9 +49,15 @@ TEST(NumberFormat, DecimalGrammar) {
         {"", true, 0},        {"12", true, 12},     {"-3", true, -3},   {"+4", true, 4},
         {".3", true, 0.3f},   {"5.", true, 5},      {"1E+07", true, 1e7f}, {"2.5e-1", true, 0.25f},
         {"1e40", false, 0},   {"1E+99", false, 0},  {"abc", false, 0},  {"1x", false, 0},
-        {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0}, {".", false, 0},
-        {"-", false, 0},      {"1e", false, 0},     {"1 2", false, 0},  {"--1", false, 0},
-        {"1e-50", true, 0},
+        {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0}, {"1 2", false, 0},
+        {"1e-50", true, 0},   {"3.4028235e38", true, 3.4028235e38f},
+        // A sign or a point without digits reads as 0.
+        {".", true, 0},       {"-", true, 0},       {"-.", true, 0},    {"+", true, 0},
+        {"+.", true, 0},
+        // An exponent needs digits on both sides; nothing else is a number.
+        {"1E", false, 0},     {"1e", false, 0},     {"1E+", false, 0},  {"E5", false, 0},
+        {".E5", false, 0},    {"--1", false, 0},    {"1.2.3", false, 0}, {"Inf", false, 0},
+        {"NaN", false, 0},    {"0x1", false, 0},    {"3.5e38", false, 0},
     };
     for (const Case& c : cases) {
         float value = -99;
