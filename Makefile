@@ -1,16 +1,17 @@
 # Thin wrapper over CMake: `make play` builds and starts the game, `make test`
 # builds and runs every test, `make bench` prints the measurements.
+# Ninja's --quiet keeps the build silent except for what the compiler says.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRULK_WERROR=ON
 
-.PHONY: play test unit sanitize bench fuzz install clean
+.PHONY: play test sanitize bench fuzz install uninstall clean
 
 play:
 	@tools/setup.sh play
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(BUILD) --target grulk -j $(JOBS) >/dev/null
+	@cmake --build $(BUILD) --target grulk -j $(JOBS) -- --quiet
 	@./$(BUILD)/grulk
 
 test:
@@ -18,6 +19,7 @@ test:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	tools/check_layers.sh
 
 sanitize:
 	@tools/setup.sh test
@@ -40,7 +42,12 @@ install:
 	@tools/setup.sh play
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target grulk -j $(JOBS)
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "grulk: nothing installed from $(BUILD)" >&2; exit 1; }
+	xargs rm -f < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-install-test
