@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 namespace grulk {
@@ -19,6 +20,9 @@ constexpr const char* pathNotFound = "Path not found";
 constexpr const char* accessError = "Path/File access error";
 constexpr const char* permissionDenied = "Permission denied";
 constexpr const char* diskFull = "Disk full";
+
+constexpr int lockTries = 100;  // every 10 ms: a lock held over a second is another game's save
+constexpr useconds_t lockRetryMicroseconds = 10000;
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -80,8 +84,26 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// The target must be one we may replace: a writable file nobody holds locked.
-std::string checkTarget(const std::string& path, mode_t& mode) {
+// Another game may hold a momentary lock on the file while it checks it.
+bool lockWithin(int fd, int operation) {
+    for (int tries = 0;; ++tries) {
+        if (flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK || tries == lockTries) return false;
+        usleep(lockRetryMicroseconds);
+    }
+}
+
+struct Target {
+    mode_t mode = 0;
+    bool exists = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// The target must be one we may replace: a new name, or a writable regular
+// file (a link may name one) that nobody holds locked. A device, a FIFO or
+// anything else is never replaced.
+std::string checkTarget(const std::string& path, Target& target) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) return errorText(errno, path, false);
@@ -90,30 +112,72 @@ std::string checkTarget(const std::string& path, mode_t& mode) {
         if (!S_ISDIR(parent.st_mode) || path.back() == '/') return pathNotFound;
         const mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        target.mode = 0666 & ~mask;
         return {};
     }
-    if (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0) return accessError;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return accessError;
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errorText(errno, path, false);
-    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const bool locked = !lockWithin(fd, LOCK_EX);
     close(fd);
     if (locked) return permissionDenied;
-    mode = info.st_mode & 07777;
+    target = {static_cast<mode_t>(info.st_mode & 07777), true, info.st_uid, info.st_gid};
     return {};
 }
 
-std::string writeReplacing(const std::string& path, const std::string& text, mode_t mode) {
-    const std::string directory = parentOf(path);
-    std::string temporary = directory + "/.grulk-save-XXXXXX";
+// A file with no name in the target's directory, so that a kill before it is
+// complete leaves nothing behind; where the file system cannot make one, a
+// named temporary file.
+int openNewFile(const std::string& directory, std::string& temporary, int& error) {
+    if (!saveHooks.noAnonymousFiles) {
+        const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error = errno;
+            return -1;
+        }
+    }
+    temporary = directory + "/.grulk-save-XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return errorText(errno, path, false);
+    if (fd < 0) {
+        error = errno;
+        temporary.clear();
+    }
+    return fd;
+}
+
+// Gives the anonymous file a temporary name beside the target; rename then
+// puts it in place (a link cannot replace a name).
+int linkUnderTemporaryName(int fd, const std::string& directory, std::string& temporary) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            directory + "/.grulk-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+std::string writeReplacing(const std::string& path, const std::string& text, const Target& target) {
+    const std::string directory = parentOf(path);
+    std::string temporary;
     int error = 0;
-    if (fchmod(fd, mode) != 0 || !writeAll(fd, text) || fsync(fd) != 0) error = errno;
+    const int fd = openNewFile(directory, temporary, error);
+    if (fd < 0) return errorText(error, path, false);
+    const bool anonymous = temporary.empty();
+    // The owner and group of the file replaced stay, where the system lets us.
+    if (target.exists && fchown(fd, target.owner, target.group) != 0 && errno != EPERM) error = errno;
+    if (error == 0 && (fchmod(fd, target.mode) != 0 || !writeAll(fd, text) || fsync(fd) != 0)) error = errno;
+    if (error == 0 && saveHooks.afterWrite) saveHooks.afterWrite();
+    if (error == 0 && anonymous) error = linkUnderTemporaryName(fd, directory, temporary);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
-        unlink(temporary.c_str());
+        if (!temporary.empty()) unlink(temporary.c_str());
         return errorText(error, path, false);
     }
     const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,9 +192,9 @@ std::string writeReplacing(const std::string& path, const std::string& text, mod
 
 std::string replaceFileOnDisk(const std::string& name, const std::string& bytes) {
     const std::string path = followLinks(name);
-    mode_t mode = 0;
-    if (std::string error = checkTarget(path, mode); !error.empty()) return error;
-    return writeReplacing(path, bytes, mode);
+    Target target;
+    if (std::string error = checkTarget(path, target); !error.empty()) return error;
+    return writeReplacing(path, bytes, target);
 }
 
 FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
@@ -142,11 +206,11 @@ FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) result.error = accessError;
-    else if (flock(fd, LOCK_SH | LOCK_NB) != 0) result.error = permissionDenied;
+    else if (!lockWithin(fd, LOCK_SH)) result.error = permissionDenied;
     char buffer[8192];
     while (result.error.empty() && result.bytes.size() <= limit) {
-        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - result.bytes.size());
-        const ssize_t got = read(fd, buffer, wanted);
+        // Whole buffers: some files (in /proc) refuse reads of odd sizes.
+        const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) result.error = errorText(errno, name, true);
@@ -158,6 +222,16 @@ FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
         result.truncated = true;
     }
     return result;
+}
+
+bool appendLineToFile(const std::string& path, const std::string& line) {
+    // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in open().
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    bool written = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd, line + "\n");
+    if (close(fd) != 0) written = false;
+    return written;
 }
 
 }  // namespace grulk

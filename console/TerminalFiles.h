@@ -14,6 +14,19 @@ FileRead readFileFromDisk(const std::string& name, std::size_t limit);
 
 // Writes a new file beside the target and renames it over the target only
 // when it is complete and on disk, so that a failure leaves the old file.
+// Only a regular file, or a new name, is ever replaced.
 std::string replaceFileOnDisk(const std::string& name, const std::string& bytes);
+
+// Appends one line to a file; false when it cannot, at once (a FIFO without
+// a reader included).
+bool appendLineToFile(const std::string& path, const std::string& line);
+
+// For tests of the save: a call once the new contents are written and on
+// disk, before they have a name; and the named temporary file forced.
+struct SaveHooks {
+    void (*afterWrite)() = nullptr;
+    bool noAnonymousFiles = false;
+};
+inline SaveHooks saveHooks;
 
 }  // namespace grulk

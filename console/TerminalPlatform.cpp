@@ -302,13 +302,7 @@ std::string TerminalPlatform::replaceFile(const std::string& name, const std::st
     return replaceFileOnDisk(name, bytes);
 }
 
-bool TerminalPlatform::printLine(const std::string& line) {
-    std::FILE* file = std::fopen(printoutFile, "a");
-    if (file == nullptr) return false;
-    const bool written = std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
+bool TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
 
 // After endwin the terminal shows its normal screen again; the game's last
 // screen is printed there, rows 1 to the last used one, in its colours.

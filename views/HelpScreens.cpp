@@ -5,6 +5,7 @@
 
 #include "core/Game.h"
 #include "views/PlayScreen.h"
+#include "views/Positions.h"
 
 namespace grulk {
 
@@ -174,8 +175,7 @@ void showHelp(Game& game) {
         } else if (s.answerKey == "X") {
             c.clearScreen();
         } else {
-            c.setCursor(21, 1);
-            c.printText("Try choosing a LISTED SELECTION, BOZO!", true);
+            c.printAt(helpRefusal.row, helpRefusal.column, "Try choosing a LISTED SELECTION, BOZO!");
             pauseSeconds(game, 10);
         }
     }
