@@ -75,9 +75,10 @@ std::optional<Key> Console::waitKey(double seconds) {
 
 // Edits one line at the cursor until Enter: printable characters echo as
 // their CP437 codes and are kept as UTF-8; Backspace takes the last one
-// back; a character that would pass column 80 is not taken.
+// back; a character that would pass column 80 is not taken, and rings the bell.
 std::string Console::editLine() {
     if (grid_.cursorColumn > screenColumns) newLine();
+    lineCut_ = false;
     std::string text;
     std::vector<std::size_t> lengths;
     for (;;) {
@@ -92,7 +93,12 @@ std::string Console::editLine() {
             grid_.at(grid_.cursorRow, grid_.cursorColumn) = Cell{' ', foreground_, blink_, background_};
             continue;
         }
-        if (static_cast<unsigned char>(first) < 32 || grid_.cursorColumn > screenColumns) continue;
+        if (static_cast<unsigned char>(first) < 32) continue;
+        if (grid_.cursorColumn > screenColumns) {
+            platform_.bell();
+            lineCut_ = true;
+            continue;
+        }
         std::size_t length = 0;
         const char32_t character = utf8Decode(key, length);
         put(unicodeToCp437(character));

@@ -39,6 +39,8 @@ public:
     // a line it cannot take brings "Redo from start" and is asked again.
     void inputLine(std::string& target, bool askMark);
     void inputLine(float& target, bool askMark);
+    // Whether the last line read lost a character that did not fit.
+    bool lineWasCut() const { return lineCut_; }
 
     double clockSeconds() { return platform_.clockSeconds(); }
     double elapsedSeconds() { return platform_.elapsedSeconds(); }
@@ -75,6 +77,7 @@ private:
     bool blink_ = false;
     std::uint8_t background_ = 0;
     std::string printerLine_;
+    bool lineCut_ = false;
 };
 
 // a-z become A-Z; nothing else changes.

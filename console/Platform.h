@@ -65,6 +65,8 @@ public:
     virtual std::optional<Key> readKey(std::optional<double> seconds) = 0;
     // Drops every key typed ahead.
     virtual void dropTypedAhead() = 0;
+    // The terminal's bell (or a flash of the screen).
+    virtual void bell() = 0;
     // Local time of day in seconds, with hundredths; below 86400.
     virtual double clockSeconds() = 0;
     // Seconds on a clock that never jumps, for measuring waits.

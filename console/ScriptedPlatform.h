@@ -40,6 +40,7 @@ public:
     std::map<std::string, std::string> files;      // the folder, by name
     std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
     bool realFiles = false;                         // use the file system instead of the folder
+    int bells = 0;
 
     // Each character of text becomes one key.
     void type(std::string_view text) {
@@ -75,6 +76,7 @@ public:
     }
 
     void dropTypedAhead() override { keys = std::move(keysAfterDrop); }
+    void bell() override { ++bells; }
     double clockSeconds() override { return clock; }
     double elapsedSeconds() override { return elapsed; }
     void seedRandom(double value) override { seed = value; }

@@ -3,6 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
+#undef bell  // a terminfo capability macro, and the name of our platform call
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -271,6 +272,10 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
 void TerminalPlatform::dropTypedAhead() {
     pending_.clear();
     if (open_) flushinp();
+}
+
+void TerminalPlatform::bell() {
+    if (open_) beep();
 }
 
 double TerminalPlatform::clockSeconds() {

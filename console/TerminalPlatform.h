@@ -31,6 +31,7 @@ public:
     void present(const Grid& grid) override;
     std::optional<Key> readKey(std::optional<double> seconds) override;
     void dropTypedAhead() override;
+    void bell() override;
     double clockSeconds() override;
     double elapsedSeconds() override;
     void seedRandom(double seed) override;

@@ -12,24 +12,28 @@ namespace grulk {
 namespace {
 
 constexpr const char* badFileNameOrNumber = "Bad file name or number";
+constexpr const char* badFileName = "Bad file name";
 
 void showError(Game& game, const std::string& error) {
     game.console.printAt(fileError.row, fileError.column, error);
     pressAnyKey(game);
 }
 
-std::string askName(Game& game, const char* prompt, bool askMark) {
+// The name typed, or the error for a name no file may have: empty, or cut
+// short at the end of the row (a shorter name may belong to another file).
+std::string askName(Game& game, const char* prompt, bool askMark, std::string& error) {
     Console& c = game.console;
     c.clearScreen();
     c.setCursor(filePrompt.row, filePrompt.column);
     c.printText(prompt, false);
     std::string name;
     c.inputLine(name, askMark);
+    if (c.lineWasCut()) error = badFileName;
+    else if (name.empty()) error = badFileNameOrNumber;
     return name;
 }
 
 std::string load(Game& game, const std::string& name) {
-    if (name.empty()) return badFileNameOrNumber;
     const FileRead file = game.console.readFile(name, savedGameLimit);
     if (!file.error.empty()) return file.error;
     std::string error = readSavedGameText(file.bytes, game.state, game.map);
@@ -40,15 +44,16 @@ std::string load(Game& game, const std::string& name) {
 }  // namespace
 
 void saveGame(Game& game) {
-    const std::string name = askName(game, "Enter filename to save to -->", true);
-    const std::string error =
-        name.empty() ? badFileNameOrNumber : game.console.replaceFile(name, savedGameText(game.state, game.map));
+    std::string error;
+    const std::string name = askName(game, "Enter filename to save to -->", true, error);
+    if (error.empty()) error = game.console.replaceFile(name, savedGameText(game.state, game.map));
     if (!error.empty()) showError(game, error);
 }
 
 void loadGame(Game& game) {
-    const std::string name = askName(game, "Enter filename to load -->", false);
-    const std::string error = load(game, name);
+    std::string error;
+    const std::string name = askName(game, "Enter filename to load -->", false, error);
+    if (error.empty()) error = load(game, name);
     if (!error.empty()) showError(game, error);
 }
 

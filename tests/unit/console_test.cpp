@@ -99,6 +99,11 @@ TEST_F(ConsoleTest, InputLineTakesNoCharacterPastColumnEighty) {
     EXPECT_EQ(name, std::string(38, 'n'));  // typed from column 43
     EXPECT_EQ(text(12, 41, 80), "? " + std::string(38, 'n'));
     EXPECT_EQ(line(13), "");
+    EXPECT_EQ(platform.bells, 7);  // one for each character refused
+    EXPECT_TRUE(console.lineWasCut());
+    platform.type("short\r");
+    console.inputLine(name, true);
+    EXPECT_FALSE(console.lineWasCut());
 }
 
 TEST_F(ConsoleTest, NonAsciiIsShownInCodePage437AndKeptAsUtf8) {

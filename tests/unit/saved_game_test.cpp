@@ -202,11 +202,37 @@ TEST_F(SavedGameTest, FailuresShowTheirTextAndChangeNothing) {
     }
 }
 
+// Typed past the end of the row, a name loses its last characters; what is
+// left may name another file, so nothing is read or written.
+TEST_F(SavedGameTest, ANameCutShortAtTheEndOfTheRowIsRefused) {
+    for (const bool saving : {true, false}) {
+        startPlay();
+        const std::size_t fitting = saving ? 38 : 43;  // from column 43 after "? ", or 38
+        const std::string fits = dir + "/" + std::string(fitting - dir.size() - 1, 'n');
+        writeFile(fits, "someone's file");
+        platform.bells = 0;
+        platform.type(fits + "more names\r");
+        platform.type("k");
+        if (saving) saveGame(game);
+        else loadGame(game);
+        EXPECT_EQ(platform.bells, 10) << saving;
+        EXPECT_EQ(shownText(platform.shown.back(), 14, 12, 24), "Bad file name") << saving;
+        EXPECT_EQ(shownText(platform.shown.back(), 14, 25, 32), "        ") << saving;
+        EXPECT_EQ(readFile(fits), "someone's file") << saving;
+        EXPECT_EQ(game.state.strength, 100) << saving;
+    }
+}
+
 TEST_F(SavedGameTest, NamesWithBlanksAndNonAsciiCharacters) {
     startPlay();
     game.state.gold = 321;
     const std::string name = dir + "/my \xc3\xa9t\xc3\xa9.grk";
-    platform.type("  " + name + "  \r");  // the blanks around it are dropped
+    // Typed one character a key, with blanks around it, which are dropped.
+    for (const std::string& part : {" " + dir + "/my ", std::string("\xc3\xa9"), std::string("t"),
+                                   std::string("\xc3\xa9"), std::string(".grk \r")}) {
+        if (part.size() == 2 && part[0] == '\xc3') platform.keys.push_back(part);
+        else platform.type(part);
+    }
     saveGame(game);
     EXPECT_TRUE(fs::exists(name));
     Game other(console);
