@@ -42,6 +42,8 @@ std::string restoreText() {
     return text;
 }
 
+bool isForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 bool hasCapability(const char* name) {
     const char* text = tigetstr(name);
     return text != nullptr && text != reinterpret_cast<char*>(-1);
@@ -107,8 +109,14 @@ TerminalPlatform::TerminalPlatform() {
 
     takeSignals(restore);  // before curses starts, so it keeps ours for SIGINT and SIGTERM
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-    if (newterm(nullptr, stdout, stdin) == nullptr)
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        const char* rowsSet = std::getenv("LINES");
+        const char* columnsSet = std::getenv("COLUMNS");
+        if (rowsSet != nullptr || columnsSet != nullptr)
+            throw TerminalError(std::string("grulk cannot use the window size in LINES/COLUMNS (") +
+                                (rowsSet ? rowsSet : "unset") + "x" + (columnsSet ? columnsSet : "unset") + ")");
         throw TerminalError(std::string("grulk cannot start terminal type '") + term + "'");
+    }
     open_ = true;
     cbreak();  // keeps the signal keys: Ctrl-C interrupts, Ctrl-Z suspends
     noecho();
@@ -116,14 +124,29 @@ TerminalPlatform::TerminalPlatform() {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
+    withoutFlowControl();
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    colours_ = has_colors();
+    const char* noColour = std::getenv("NO_COLOR");
+    colours_ = has_colors() && (noColour == nullptr || *noColour == '\0');
     if (colours_) {
         start_color();
+        // Pair 0 stays the terminal's own colours: outside the game's screen,
+        // and after each update, nothing is painted white on black.
+        use_default_colors();
         sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
     }
     random_.seed(0);
+}
+
+// Ctrl-S and Ctrl-Q are keys for the game, not a freeze of its output; the
+// shell's modes (flow control included) come back with endwin.
+void TerminalPlatform::withoutFlowControl() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
 }
 
 TerminalPlatform::~TerminalPlatform() { close(false); }
@@ -136,7 +159,17 @@ void TerminalPlatform::close(bool keepScreen) {
     std::fflush(stdout);
 }
 
-bool TerminalPlatform::tooSmall() const { return LINES < screenRows || COLS < screenColumns; }
+// An 80x24 window shows 24 of the 25 rows (see present); anything smaller
+// shows the notice.
+bool TerminalPlatform::tooSmall() const { return LINES < screenRows - 1 || COLS < screenColumns; }
+
+// The first grid row the window shows: row 2 while a 24-row window must show
+// the cursor on row 25.
+int TerminalPlatform::firstShownRow(const Grid& grid) const {
+    return LINES < screenRows && grid.cursorRow == screenRows ? 2 : 1;
+}
+
+int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 
 int TerminalPlatform::colourPair(int foreground, int background) {
     const int index = foreground * 8 + background;
@@ -178,20 +211,25 @@ void TerminalPlatform::present(const Grid& grid) {
     if (!open_) return;
     if (tooSmall()) {
         erase();
-        mvaddstr(0, 0, "Grulk needs an 80x25 terminal: please enlarge this window.");
+        mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
         refresh();
         shownValid_ = false;
         return;
     }
-    for (int row = 1; row <= screenRows; ++row)
+    const int first = firstShownRow(grid);
+    if (first != shownFirstRow_) {
+        shownValid_ = false;
+        shownFirstRow_ = first;
+    }
+    for (int row = first; row < first + shownRows(); ++row)
         for (int column = 1; column <= screenColumns; ++column) {
             const Cell& cell = grid.at(row, column);
             if (shownValid_ && shown_.at(row, column) == cell) continue;
-            draw(row, column, cell);
+            draw(row - first + 1, column, cell);
         }
     shown_ = grid;
     shownValid_ = true;
-    move(grid.cursorRow - 1, std::min(grid.cursorColumn, screenColumns) - 1);
+    move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
     refresh();
 }
 
@@ -231,14 +269,25 @@ std::optional<Key> TerminalPlatform::takeKey() {
     return utf8Encode(static_cast<char32_t>(character));
 }
 
-// Keys are taken from curses as they come and kept in order; while the window
-// is too small they wait there, and so does the game.
+// Back from a stop: in the foreground the terminal gets the game's modes and
+// the whole screen again; in the background, setting the modes stops the game
+// again (SIGTTOU) until it is brought to the foreground.
+void TerminalPlatform::resume() {
+    reset_prog_mode();
+    if (isForeground()) redrawAll();
+}
+
+// Keys are taken from curses as they come and kept in order, at most
+// maxTypedAhead of them; while the window is too small they wait there, and
+// so does the game.
 std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
         if (const int signal = pendingSignal()) throw ProgramExit{128 + signal, signal};
-        while (auto key = takeKey()) pending_.push_back(*key);
+        if (takeContinued()) resume();
+        while (auto key = takeKey())
+            if (pending_.size() < maxTypedAhead) pending_.push_back(*key);
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();
@@ -263,9 +312,14 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         }
         if (ready == 0) continue;
         if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
-        // Readable with nothing to read is the end of the input: a hang-up.
+        // Readable with nothing to read is the end of the input, a hang-up,
+        // but only for the terminal's foreground process: in the background
+        // it is the shell's input, and the game waits to be brought back.
         int waiting = 0;
-        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) throw ProgramExit{128 + SIGHUP};
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
+            if (isForeground()) throw ProgramExit{128 + SIGHUP};
+            resume();
+        }
     }
 }
 
@@ -310,10 +364,15 @@ std::string TerminalPlatform::replaceFile(const std::string& name, const std::st
 bool TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
 
 // After endwin the terminal shows its normal screen again; the game's last
-// screen is printed there, rows 1 to the last used one, in its colours.
+// screen is printed there, the rows the window showed up to the last used
+// one, in its colours (or, without colours, its marks as bold, blinking or
+// reverse). No line end follows a row in the window's last line, which would
+// scroll the first row away.
 void TerminalPlatform::printKeptScreen() const {
-    int lastRow = last_.cursorRow;
-    for (int row = screenRows; row > lastRow; --row) {
+    const int first = firstShownRow(last_);
+    const int last = first + shownRows() - 1;
+    int lastRow = std::max(last_.cursorRow, first);
+    for (int row = last; row > lastRow; --row) {
         bool blank = true;
         for (int column = 1; column <= screenColumns; ++column) blank = blank && last_.at(row, column).code == ' ';
         if (!blank) {
@@ -322,24 +381,37 @@ void TerminalPlatform::printKeptScreen() const {
         }
     }
     std::string out;
-    for (int row = 1; row <= lastRow; ++row) {
+    for (int row = first; row <= lastRow; ++row) {
         const Cell* previous = nullptr;
         for (int column = 1; column <= screenColumns; ++column) {
             const Cell& cell = last_.at(row, column);
-            if (colours_ && (previous == nullptr || previous->foreground != cell.foreground ||
-                             previous->background != cell.background || previous->blink != cell.blink)) {
-                const int foreground = sgrColour[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30);
-                out += "\033[0;" + std::to_string(foreground) + ";" + std::to_string(40 + sgrColour[cell.background]) +
-                       (cell.blink ? ";5m" : "m");
-            }
+            if (previous == nullptr || !sameLook(*previous, cell)) out += keptLook(cell);
             previous = &cell;
             if (utf8_) out += utf8Encode(cp437ToUnicode(cell.code));
             else out += asciiCharacter(cell.code);
         }
-        if (colours_) out += "\033[0m";
-        out += "\n";
+        out += "\033[0m";
+        if (row < lastRow || lastRow - first + 1 < LINES) out += "\n";
     }
     std::fputs(out.c_str(), stdout);
+}
+
+bool TerminalPlatform::sameLook(const Cell& a, const Cell& b) const {
+    return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
+}
+
+// The SGR sequence of a cell on the kept screen.
+std::string TerminalPlatform::keptLook(const Cell& cell) const {
+    std::string sgr = "\033[0";
+    if (colours_) {
+        sgr += ";" + std::to_string(sgrColour[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30));
+        sgr += ";" + std::to_string(40 + sgrColour[cell.background]);
+        if (cell.blink) sgr += ";5";
+    } else {
+        if (cell.foreground >= 8 && cell.foreground != playForeground) sgr += ";1";
+        if (cell.blink) sgr += canBlink_ ? ";5" : ";7";
+    }
+    return sgr + "m";
 }
 
 }  // namespace grulk

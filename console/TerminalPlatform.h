@@ -6,6 +6,7 @@
 #include <deque>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include "console/Platform.h"
 
@@ -45,7 +46,15 @@ public:
     void close(bool keepScreen);
 
 private:
+    static constexpr std::size_t maxTypedAhead = 4096;
+
     bool tooSmall() const;
+    int firstShownRow(const Grid& grid) const;
+    int shownRows() const;
+    void withoutFlowControl();
+    void resume();
+    bool sameLook(const Cell& a, const Cell& b) const;
+    std::string keptLook(const Cell& cell) const;
     void draw(int row, int column, const Cell& cell);
     int colourPair(int foreground, int background);
     void redrawAll();
@@ -54,6 +63,7 @@ private:
 
     Grid shown_{};
     bool shownValid_ = false;
+    int shownFirstRow_ = 1;
     bool haveGrid_ = false;
     Grid last_{};
     bool utf8_ = false;

@@ -11,6 +11,7 @@ namespace grulk {
 namespace {
 
 volatile std::sig_atomic_t arrived = 0;
+volatile std::sig_atomic_t continued = 0;
 
 // Filled before any handler is installed; a handler only reads them.
 char restoreBytes[256];
@@ -20,9 +21,14 @@ bool haveSavedTermios = false;
 sigset_t maskForWaits;
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that would kill the game with the terminal left raw: a crash, and
+// the ones whose default is to end a program that does not expect them.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,  SIGABRT,   SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,   SIGTRAP, SIGSTKFLT,
+                                SIGPWR,  SIGIO};
 
 void onEndingSignal(int signal) { arrived = signal; }
+void onContinue(int) { continued = 1; }
 
 void onCrash(int signal) {
     if (restoreLength > 0) {
@@ -41,8 +47,9 @@ void takeSignals(const std::string& restoreText) {
     std::memcpy(restoreBytes, restoreText.data(), restoreLength);
     haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
 
-    // A file-size limit must fail a write, not kill the game.
+    // A file-size limit, or a pipe nobody reads, must fail a write, not kill the game.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     struct sigaction ending {};
     ending.sa_handler = onEndingSignal;
@@ -54,6 +61,12 @@ void takeSignals(const std::string& restoreText) {
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_RESETHAND;
     for (const int signal : crashSignals) sigaction(signal, &crash, nullptr);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &crash, nullptr);
+    struct sigaction resume {};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, nullptr);
 
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -63,6 +76,12 @@ void takeSignals(const std::string& restoreText) {
 }
 
 int pendingSignal() { return arrived; }
+
+bool takeContinued() {
+    if (continued == 0) return false;
+    continued = 0;
+    return true;
+}
 
 const sigset_t& waitMask() { return maskForWaits; }
 

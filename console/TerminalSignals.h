@@ -1,8 +1,9 @@
 // Signals while the terminal is in the game's hands. The signals that end the
 // game (INT, TERM, HUP, QUIT) only set a flag, and are blocked except inside
 // the wait for a key, so that one arriving just before the wait still ends
-// it. A crash writes the restore strings prepared at start-up, then dies of
-// its signal.
+// it. A crash, or a signal the game has no use for (USR1, ALRM, XCPU, the
+// real-time ones...), writes the restore strings prepared at start-up, then
+// dies of its signal. SIGPIPE and SIGXFSZ are ignored: the write fails instead.
 #pragma once
 
 #include <csignal>
@@ -16,6 +17,9 @@ void takeSignals(const std::string& restoreText);
 
 // The ending signal that has arrived, or 0.
 int pendingSignal();
+
+// Whether the game was continued after a stop since the last call.
+bool takeContinued();
 
 // The signal mask to wait with: the ending signals let through.
 const sigset_t& waitMask();

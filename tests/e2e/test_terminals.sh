@@ -51,6 +51,8 @@ screen_text | grep -qF "Adjacent Rooms:" || fail "screen not redrawn after resiz
 
 # Ctrl-Z gives the terminal back to the shell; fg brings the game back whole.
 keys C-z
+wait_gone "Enter your Command."
+type_line "jobs"  # bash tells of a stopped job in a command list only when asked
 wait_for "Stopped"
 type_line "fg"
 wait_for "Enter your Command."
