@@ -40,7 +40,7 @@ struct Child {
         winsize size{25, 80, 0, 0};
         pid = forkpty(&fd, nullptr, nullptr, &size);
         if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", "tmux-256color", 1);
             setenv("LANG", "C.UTF-8", 1);
             execl(program, program, static_cast<char*>(nullptr));
             _exit(127);
@@ -92,7 +92,9 @@ double median(std::vector<double> values) {
 }
 
 // What a terminal must receive at the least for the refused-key turn: every
-// changed cell plus about 8 bytes of cursor move for each run of them.
+// changed cell, one cursor move of 8 bytes for each row an update changes
+// (a cell that stays between two changed ones costs no more than a move),
+// and one colour setting of 8 bytes.
 long leastBytesForRefusedTurn() {
     ScriptedPlatform platform;
     Console console(platform);
@@ -113,20 +115,18 @@ long leastBytesForRefusedTurn() {
         commandTurn(game);  // the prompt shown again; q in room 1 ends it
     } catch (const ScriptEnded&) {  // at the printout question
     }
-    long least = 0;
+    long least = 8;
     for (std::size_t i = 1; i + 1 < platform.shown.size(); ++i) {
         const Grid& before = platform.shown[i - 1];
         const Grid& after = platform.shown[i];
         for (int row = 1; row <= screenRows; ++row) {
-            bool inRun = false;
+            bool rowChanged = false;
             for (int column = 1; column <= screenColumns; ++column) {
-                const bool changed = !(before.at(row, column) == after.at(row, column));
-                if (changed) {
-                    least += 1;
-                    if (!inRun) least += 8;
-                }
-                inRun = changed;
+                if (before.at(row, column) == after.at(row, column)) continue;
+                least += 1;
+                rowChanged = true;
             }
+            if (rowChanged) least += 8;
         }
     }
     return least;

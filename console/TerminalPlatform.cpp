@@ -56,6 +56,7 @@ constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 constexpr int sgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int playForeground = 14;
+constexpr int playBackground = 1;
 
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
@@ -131,10 +132,8 @@ TerminalPlatform::TerminalPlatform() {
     colours_ = has_colors() && (noColour == nullptr || *noColour == '\0');
     if (colours_) {
         start_color();
-        // Pair 0 stays the terminal's own colours: outside the game's screen,
-        // and after each update, nothing is painted white on black.
-        use_default_colors();
         sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+        useDefaultColours();
     }
     random_.seed(0);
 }
@@ -171,9 +170,23 @@ int TerminalPlatform::firstShownRow(const Grid& grid) const {
 
 int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 
+// What lies outside the game's screen keeps the terminal's own colours, as
+// the terminal cleared it: curses never draws there. Pair 0, which curses
+// returns to after every update, is the colours of play where the terminal
+// has all 16, so that most updates need no colour setting at all; elsewhere
+// it is the terminal's own colours.
+void TerminalPlatform::useDefaultColours() {
+    const int playPairIndex = playForeground * 8 + playBackground;
+    const short yellow = static_cast<short>(cursesColour[playForeground - 8] + 8);
+    if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
+        pairs_[playPairIndex] = playPair;
+    else
+        use_default_colors();
+}
+
 int TerminalPlatform::colourPair(int foreground, int background) {
     const int index = foreground * 8 + background;
-    if (pairs_[index] == 0) {
+    if (pairs_[index] == unassigned) {
         pairs_[index] = nextPair_++;
         init_pair(pairs_[index], foreground < 8 ? cursesColour[foreground] : cursesColour[foreground - 8] + 8,
                   cursesColour[background]);

@@ -57,6 +57,7 @@ private:
     std::string keptLook(const Cell& cell) const;
     void draw(int row, int column, const Cell& cell);
     int colourPair(int foreground, int background);
+    void useDefaultColours();
     void redrawAll();
     std::optional<Key> takeKey();
     void printKeptScreen() const;
@@ -71,7 +72,13 @@ private:
     bool sixteenColours_ = false;
     bool canBlink_ = false;
     bool open_ = false;
-    std::array<short, 16 * 8> pairs_{};
+    static constexpr short unassigned = -1;
+    static constexpr short playPair = 0;
+    std::array<short, 16 * 8> pairs_ = [] {
+        std::array<short, 16 * 8> none{};
+        none.fill(unassigned);
+        return none;
+    }();
     short nextPair_ = 1;
     std::deque<Key> pending_;
     std::mt19937 random_;

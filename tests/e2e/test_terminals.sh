@@ -34,6 +34,23 @@ kill -TERM "$(grulk_pid)"
 cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "vt100 terminal settings changed"
 "${TMUX_CMD[@]}" kill-server; sleep 0.3
 
+# The terminal types people have: the whole screen, and the terminal as it was.
+for term in tmux-256color screen xterm xterm-256color vt100 linux; do
+  start_shell C.UTF-8 "$term"
+  run_grulk
+  to_first_turn
+  screen_row 1 | grep -qF "╔═╤════════╤════╤═╤" || fail "$term: frame row 1"
+  [ "$(columns 7 58 64)" = "   100 " ] || fail "$term: speed field"
+  screen_text | grep -qF "GrulkMagic!:" || fail "$term: panel"
+  literal "z"
+  wait_for "Not Valid Input."
+  wait_for "Enter your Command." 6
+  kill -TERM "$(grulk_pid)"
+  [ "$(wait_status)" = 143 ] || fail "$term: status"
+  cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "$term: terminal settings changed"
+  "${TMUX_CMD[@]}" kill-server; sleep 0.2
+done
+
 # Not UTF-8: the frame comes out in line-drawing characters, the text as it is.
 start_shell C
 run_grulk

@@ -1,0 +1,64 @@
+# An 80x24 window plays the game (rows 1 to 24, or 2 to 25 while the cursor
+# is on row 25); smaller ones show the notice; the screen kept after the game
+# loses no row, in 80x25 and in 80x24.
+source "$(dirname "$0")/lib.sh"
+
+# Plays to the printout's name prompt, refuses a name with a comma (asked
+# again on row 25), then lets the printer fail, and ends with a key.
+play_to_failed_printout() {
+  rm -f "$WORK/status"
+  mkdir -p "$WORK/grulk-printout.txt"  # a printer that cannot print
+  type_line "$GRULK; echo \$? > status; sleep 60"
+  to_first_turn
+  literal "q"
+  wait_for "Do you want a printout?"
+  literal "y"
+  wait_for "Press any key when printer is ready."
+  literal " "
+  wait_for "Enter Name -->"
+  type_line "Smith, John"
+  wait_for "Redo from start"
+}
+
+for size in 80x25 80x24; do
+  start_shell
+  "${TMUX_CMD[@]}" resize-window -x 80 -y "${size#80x}"
+  play_to_failed_printout
+  if [ "$size" = 80x24 ]; then
+    # The grid's cursor is on row 25: the window shows rows 2 to 25.
+    [ "$(screen_row 24)" = "?" ] || fail "$size: the prompt is not on the last row: '$(screen_row 24)'"
+    [ "$(screen_row 23)" = "Redo from start" ] || fail "$size: row 23: '$(screen_row 23)'"
+  fi
+  type_line "Smith"
+  wait_for "Device fault in module GRULK    at address printReport"
+  wait_for "Hit any key to return to system"
+  [ "$(screen_row "${size#80x}")" = "Hit any key to return to system" ] || fail "$size: report not on the last row"
+  before=$(screen_text)
+  literal " "
+  [ "$(wait_status)" = 1 ] || fail "$size: printer failure status"
+  sleep 0.3
+  after=$(screen_text)
+  [ "$after" = "$before" ] || fail "$size: the kept screen differs from the last one:
+$before
+---
+$after"
+  "${TMUX_CMD[@]}" kill-server; sleep 0.2
+  rmdir "$WORK/grulk-printout.txt"
+done
+
+# 80x24 plays from the title; 79x24 and 80x23 get the notice until enlarged.
+start_shell
+"${TMUX_CMD[@]}" resize-window -x 80 -y 24
+run_grulk
+to_first_turn
+screen_row 1 | grep -qF "╔═╤════════╤" || fail "80x24: frame row 1"
+[ "$(columns 7 58 64)" = "   100 " ] || fail "80x24: speed field"
+for small in 79x24 80x23; do
+  "${TMUX_CMD[@]}" resize-window -x "${small%x*}" -y "${small#*x}"
+  wait_for "please enlarge this window"
+  "${TMUX_CMD[@]}" resize-window -x 80 -y 24
+  wait_for "Enter your Command."
+done
+kill -TERM "$(grulk_pid)"
+wait_status >/dev/null
+echo "1 passed, 0 failed"
