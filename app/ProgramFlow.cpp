@@ -1,9 +1,12 @@
 #include "app/ProgramFlow.h"
 
+#include <cmath>
+
 #include "commands/Actions.h"
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
 #include "records/Endings.h"
+#include "records/SavedGame.h"
 #include "views/HelpScreens.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
@@ -19,10 +22,14 @@ void setStartValues(GameState& s) {
     s.level = 1;
 }
 
-void runGame(Game& game) {
+std::uint32_t seedFromClock(double clockSeconds) {
+    return static_cast<std::uint32_t>(std::llround(clockSeconds * 100));
+}
+
+void runGame(Game& game, const StartOptions& options) {
     Console& c = game.console;
     GameState& s = game.state;
-    c.seedRandom(c.clockSeconds());
+    c.seedRandom(options.seed);
     setStartValues(s);
 
     c.setColour(playColour, playBackground, playBackground);
@@ -37,12 +44,15 @@ void runGame(Game& game) {
     c.clearScreen();
     c.printAt(preparePosition.row, preparePosition.column, "Prepare to Challenge the Grulk's Maze!!");
     buildLevel(game);
+    if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad)
+        c.removeFile(*options.load);
     drawFrame(game);
     showAdjacentRooms(game);
     playTurns(game);
 }
 
 void playTurns(Game& game) {
+    game.inPlay = true;
     do {
         commandTurn(game);
     } while (game.state.level <= levelCount);

@@ -1,13 +1,27 @@
 // From start-up to the end of a game.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace grulk {
 
 struct Game;
 struct GameState;
 
+struct StartOptions {
+    std::uint32_t seed = 0;
+    std::optional<std::string> load;  // a saved game to start with
+    bool removeAfterLoad = false;     // a hang-up save, used once
+};
+
+// The seed of a game started at this time of day: its hundredths of a
+// second, rounded to the nearest whole number.
+std::uint32_t seedFromClock(double clockSeconds);
+
 // Never returns normally: the game ends by unwinding with ProgramExit.
-[[noreturn]] void runGame(Game& game);
+[[noreturn]] void runGame(Game& game, const StartOptions& options = {});
 
 // Strength, Speed, room, Gold, Experience and level as a game starts.
 void setStartValues(GameState& state);

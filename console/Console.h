@@ -43,8 +43,7 @@ public:
     bool lineWasCut() const { return lineCut_; }
 
     double clockSeconds() { return platform_.clockSeconds(); }
-    double elapsedSeconds() { return platform_.elapsedSeconds(); }
-    void seedRandom(double seed) { platform_.seedRandom(seed); }
+    void seedRandom(std::uint32_t seed) { platform_.seedRandom(seed); }
     float randomUniform() { return platform_.randomUniform(); }
     RandomSource& random() { return platform_; }
 
@@ -52,6 +51,7 @@ public:
     std::string replaceFile(const std::string& name, const std::string& bytes) {
         return platform_.replaceFile(name, bytes);
     }
+    std::string removeFile(const std::string& name) { return platform_.removeFile(name); }
 
     void printerText(std::string_view text, bool lineEnd);
     void printerNumber(float value, bool lineEnd);

@@ -40,6 +40,7 @@ using Key = std::string;
 struct ProgramExit {
     int status;
     int signal = 0;
+    bool hungUp = false;  // the terminal hung up, or SIGTERM: the game in play is worth keeping
 };
 
 // The bytes of a file, or the error text for the player.
@@ -61,7 +62,9 @@ public:
     // Brings the display up to date with the grid.
     virtual void present(const Grid& grid) = 0;
     // Waits for a key, at most `seconds` when given, forever otherwise (and
-    // then returns a key or throws). Blocks; never spins.
+    // then returns a key or throws). Blocks; never spins. Once the terminal
+    // has hung up or SIGTERM has come, a wait with a limit ends at once as if
+    // its time ran out, and a wait without one throws ProgramExit.
     virtual std::optional<Key> readKey(std::optional<double> seconds) = 0;
     // Drops every key typed ahead.
     virtual void dropTypedAhead() = 0;
@@ -69,15 +72,16 @@ public:
     virtual void bell() = 0;
     // Local time of day in seconds, with hundredths; below 86400.
     virtual double clockSeconds() = 0;
-    // Seconds on a clock that never jumps, for measuring waits.
-    virtual double elapsedSeconds() = 0;
-    virtual void seedRandom(double seed) = 0;
+    // Starts the random source (see GameRandom) from this seed.
+    virtual void seedRandom(std::uint32_t seed) = 0;
     // Sends one finished line to the printer; false when the printer fails.
     virtual bool printLine(const std::string& line) = 0;
     // At most `limit` bytes of the named file.
     virtual FileRead readFile(const std::string& name, std::size_t limit) = 0;
     // Puts bytes in the named file, whole or not at all; the error text, empty on success.
     virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
+    // Removes the named file; the error text, empty on success.
+    virtual std::string removeFile(const std::string& name) = 0;
 };
 
 }  // namespace grulk

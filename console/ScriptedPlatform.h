@@ -6,12 +6,12 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/Platform.h"
+#include "console/Random.h"
 #include "console/TerminalFiles.h"
 
 namespace grulk {
@@ -26,7 +26,7 @@ public:
     std::deque<Key> keys;
     std::deque<Key> keysAfterDrop;  // what the player types once typed-ahead keys are dropped
     std::deque<float> draws;
-    std::optional<std::mt19937> drawsAfterTape;  // when set, draws go on past the tape
+    std::optional<GameRandom> drawsAfterTape;  // when set, draws go on past the tape
     double clock = 43200;                       // noon
     double elapsed = 0;
     std::vector<std::string> printed;
@@ -35,7 +35,7 @@ public:
     std::vector<Grid> shown;  // every screen brought to the display, in order
     bool keepShown = true;
     std::size_t drawsTaken = 0;
-    std::optional<double> seed;
+    std::optional<std::uint32_t> seed;
     std::vector<std::optional<double>> waits;  // the time limit of every wait
     std::map<std::string, std::string> files;      // the folder, by name
     std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
@@ -78,14 +78,13 @@ public:
     void dropTypedAhead() override { keys = std::move(keysAfterDrop); }
     void bell() override { ++bells; }
     double clockSeconds() override { return clock; }
-    double elapsedSeconds() override { return elapsed; }
-    void seedRandom(double value) override { seed = value; }
+    void seedRandom(std::uint32_t value) override { seed = value; }
 
     float randomUniform() override {
         ++drawsTaken;
         if (draws.empty()) {
             if (!drawsAfterTape) throw TapeEnded{};
-            return static_cast<float>((*drawsAfterTape)() >> 8) * (1.0f / 16777216.0f);
+            return drawsAfterTape->next();
         }
         const float value = draws.front();
         draws.pop_front();
@@ -114,6 +113,12 @@ public:
         if (realFiles) return replaceFileOnDisk(name, bytes);
         if (auto error = fileErrors.find(name); error != fileErrors.end()) return error->second;
         files[name] = bytes;
+        return {};
+    }
+
+    std::string removeFile(const std::string& name) override {
+        if (realFiles) return removeFileFromDisk(name);
+        if (files.erase(name) == 0) return "File not found";
         return {};
     }
 

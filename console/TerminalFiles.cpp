@@ -224,6 +224,32 @@ FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
     return result;
 }
 
+std::string removeFileFromDisk(const std::string& name) {
+    if (unlink(name.c_str()) != 0) return errorText(errno, name, true);
+    return {};
+}
+
+std::string createFileOnDisk(const std::string& name, const std::string& bytes) {
+    const std::string directory = parentOf(name);
+    std::string temporary;
+    int error = 0;
+    const int fd = openNewFile(directory, temporary, error);
+    if (fd < 0) return errorText(error, name, false);
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, bytes) || fsync(fd) != 0) error = errno;
+    if (error == 0 && temporary.empty()) {
+        // link() makes the name only if it is free.
+        const std::string source = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+    } else if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) {
+        error = errno;
+    }
+    close(fd);
+    if (!temporary.empty()) unlink(temporary.c_str());
+    return error == 0 ? std::string() : errorText(error, name, false);
+}
+
 bool appendLineToFile(const std::string& path, const std::string& line) {
     // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in open().
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);

@@ -17,6 +17,13 @@ FileRead readFileFromDisk(const std::string& name, std::size_t limit);
 // Only a regular file, or a new name, is ever replaced.
 std::string replaceFileOnDisk(const std::string& name, const std::string& bytes);
 
+// Removes a file; the error text, empty on success.
+std::string removeFileFromDisk(const std::string& name);
+
+// Puts bytes under a name that must not exist yet, whole or not at all: never
+// over another file. The error text, empty on success.
+std::string createFileOnDisk(const std::string& name, const std::string& bytes);
+
 // Appends one line to a file; false when it cannot, at once (a FIFO without
 // a reader included).
 bool appendLineToFile(const std::string& path, const std::string& line);

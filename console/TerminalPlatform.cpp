@@ -135,7 +135,6 @@ TerminalPlatform::TerminalPlatform() {
         sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
         useDefaultColours();
     }
-    random_.seed(0);
 }
 
 // Ctrl-S and Ctrl-Q are keys for the game, not a freeze of its output; the
@@ -297,7 +296,12 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
-        if (const int signal = pendingSignal()) throw ProgramExit{128 + signal, signal};
+        noteSignal();
+        if (ending_) {
+            // The game in hand completes its command; the next wait for a key ends it.
+            if (seconds) return std::nullopt;
+            throw *ending_;
+        }
         if (takeContinued()) resume();
         while (auto key = takeKey())
             if (pending_.size() < maxTypedAhead) pending_.push_back(*key);
@@ -321,19 +325,37 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         const int ready = ppoll(&input, 1, limit, &waitMask());
         if (ready < 0) {
             if (errno == EINTR) continue;  // a signal, or a resize for curses to report
-            throw ProgramExit{128 + SIGHUP};
+            hangUp();
+            continue;
         }
         if (ready == 0) continue;
-        if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramExit{128 + SIGHUP};
+        if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            hangUp();
+            continue;
+        }
         // Readable with nothing to read is the end of the input, a hang-up,
         // but only for the terminal's foreground process: in the background
         // it is the shell's input, and the game waits to be brought back.
         int waiting = 0;
         if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
-            if (isForeground()) throw ProgramExit{128 + SIGHUP};
-            resume();
+            if (isForeground()) hangUp();
+            else resume();
         }
     }
+}
+
+// SIGINT and SIGQUIT end the game at once: the player chose to end it.
+// SIGTERM and SIGHUP, like the terminal hanging up, let the game keep what
+// is in play (see readKey).
+void TerminalPlatform::noteSignal() {
+    const int signal = pendingSignal();
+    if (signal == 0 || (ending_ && ending_->signal == signal)) return;
+    if (signal == SIGINT || signal == SIGQUIT) throw ProgramExit{128 + signal, signal};
+    if (!ending_) ending_ = ProgramExit{128 + signal, signal, true};
+}
+
+void TerminalPlatform::hangUp() {
+    if (!ending_) ending_ = ProgramExit{128 + SIGHUP, 0, true};
 }
 
 void TerminalPlatform::dropTypedAhead() {
@@ -355,15 +377,10 @@ double TerminalPlatform::clockSeconds() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(hundredths) / 100.0;
 }
 
-double TerminalPlatform::elapsedSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void TerminalPlatform::seedRandom(double seed) { random_.seed(static_cast<std::uint32_t>(seed * 100)); }
+void TerminalPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
 
 float TerminalPlatform::randomUniform() {
-    // 24 random bits: every value is exact in single precision and below 1.
-    return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+    return random_.next();
 }
 
 FileRead TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
@@ -373,6 +390,8 @@ FileRead TerminalPlatform::readFile(const std::string& name, std::size_t limit) 
 std::string TerminalPlatform::replaceFile(const std::string& name, const std::string& bytes) {
     return replaceFileOnDisk(name, bytes);
 }
+
+std::string TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
 
 bool TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
 

@@ -4,11 +4,12 @@
 
 #include <array>
 #include <deque>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "console/Platform.h"
+#include "console/Random.h"
 
 namespace grulk {
 
@@ -34,12 +35,12 @@ public:
     void dropTypedAhead() override;
     void bell() override;
     double clockSeconds() override;
-    double elapsedSeconds() override;
-    void seedRandom(double seed) override;
+    void seedRandom(std::uint32_t seed) override;
     float randomUniform() override;
     bool printLine(const std::string& line) override;
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
+    std::string removeFile(const std::string& name) override;
 
     // Gives the terminal back; with keepScreen the last grid is printed
     // again below the shell's history, so the game's last screen stays.
@@ -53,6 +54,8 @@ private:
     int shownRows() const;
     void withoutFlowControl();
     void resume();
+    void noteSignal();
+    void hangUp();
     bool sameLook(const Cell& a, const Cell& b) const;
     std::string keptLook(const Cell& cell) const;
     void draw(int row, int column, const Cell& cell);
@@ -81,7 +84,8 @@ private:
     }();
     short nextPair_ = 1;
     std::deque<Key> pending_;
-    std::mt19937 random_;
+    std::optional<ProgramExit> ending_;  // a hang-up or SIGTERM: the game ends at its next wait for a key
+    GameRandom random_;
 };
 
 }  // namespace grulk

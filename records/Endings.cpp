@@ -15,6 +15,8 @@ double sumOf(const GameState& s) { return static_cast<double>(s.speed) + s.stren
 
 }  // namespace
 
+float aggregateValue(const GameState& s) { return stored(sumOf(s)); }
+
 float finalScoreValue(const GameState& s) {
     const double score = (sumOf(s) - 200) * s.level;
     return score < 0 ? 0 : stored(score);
@@ -22,11 +24,15 @@ float finalScoreValue(const GameState& s) {
 
 void die(Game& game) {
     showDeath(game);
+    game.inPlay = false;
+    if (game.onEnding) game.onEnding(Ending::death);
     throw ProgramExit{0};
 }
 
 void finalScore(Game& game) {
     showFinalScore(game, finalScoreValue(game.state));
+    game.inPlay = false;
+    if (game.onEnding) game.onEnding(game.state.level > levelCount ? Ending::out : Ending::quit);
     GameState& s = game.state;
     s.answerKey = upperCase(game.console.waitKey());
     if (s.answerKey == "Y") printReport(game);
@@ -47,7 +53,7 @@ void printReport(Game& game) {
     c.printerText(s.playerName, true);
     c.printerText("", true);
     c.printerText("", true);
-    statistics(s, stored(sumOf(s)), [&](std::string_view label, float value) {
+    statistics(s, aggregateValue(s), [&](std::string_view label, float value) {
         std::string padded(label);
         padded.resize(39, ' ');
         c.printerText(padded, false);

@@ -9,6 +9,8 @@ struct Game;
 
 // (Strength + Speed + Gold + Experience - 200) x level, never below 0.
 float finalScoreValue(const GameState& state);
+// Strength + Speed + Gold + Experience, as the printout gives it.
+float aggregateValue(const GameState& state);
 
 // Both end the program by unwinding to main with exit status 0.
 [[noreturn]] void die(Game& game);

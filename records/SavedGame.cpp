@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* badFileNameOrNumber = "Bad file name or number";
 constexpr const char* badFileName = "Bad file name";
+constexpr const char* loadPrompt = "Enter filename to load -->";
 
 void showError(Game& game, const std::string& error) {
     game.console.printAt(fileError.row, fileError.column, error);
@@ -38,6 +39,7 @@ std::string load(Game& game, const std::string& name) {
     if (!file.error.empty()) return file.error;
     std::string error = readSavedGameText(file.bytes, game.state, game.map);
     if (!error.empty() && file.truncated) error = notASavedGame;
+    if (error.empty()) game.loaded = true;
     return error;
 }
 
@@ -52,9 +54,21 @@ void saveGame(Game& game) {
 
 void loadGame(Game& game) {
     std::string error;
-    const std::string name = askName(game, "Enter filename to load -->", false, error);
+    const std::string name = askName(game, loadPrompt, false, error);
     if (error.empty()) error = load(game, name);
     if (!error.empty()) showError(game, error);
+}
+
+bool loadGameNamed(Game& game, const std::string& name) {
+    const std::string error = name.empty() ? badFileNameOrNumber : load(game, name);
+    if (error.empty()) return true;
+    Console& c = game.console;
+    c.clearScreen();
+    c.setCursor(filePrompt.row, filePrompt.column);
+    c.printText(loadPrompt, false);
+    c.printText(name, true);
+    showError(game, error);
+    return false;
 }
 
 }  // namespace grulk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace grulk {
 
@@ -14,5 +15,8 @@ constexpr std::size_t savedGameLimit = 64 * 1024;
 
 void saveGame(Game& game);
 void loadGame(Game& game);
+// Loads the named file as L would, without asking for the name; on an error
+// the prompt screen shows the name and the error. True when it loaded.
+bool loadGameNamed(Game& game, const std::string& name);
 
 }  // namespace grulk

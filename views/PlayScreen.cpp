@@ -142,17 +142,13 @@ void clearMessages(Game& game) {
 
 void message(Game& game, int row, int column, std::string_view text) { game.console.printAt(row, column, text); }
 
-// The deadline is recorded from the time of day, but the wait is measured on
-// a clock that never jumps, so a pause ends on time across midnight too.
+// The deadline is recorded from the time of day; the wait itself is measured
+// by the platform on a clock that never jumps, so a pause ends on time across
+// midnight too.
 void pauseSeconds(Game& game, float seconds) {
     Console& c = game.console;
     game.state.pauseDeadline = stored(c.clockSeconds() + seconds);
-    const double end = c.elapsedSeconds() + seconds;
-    for (;;) {
-        const double left = end - c.elapsedSeconds();
-        if (left <= 0) return;
-        if (c.waitKey(left)) return;
-    }
+    if (seconds > 0) c.waitKey(seconds);
 }
 
 void pressAnyKey(Game& game) {

@@ -7,6 +7,9 @@ export LC_ALL=C.UTF-8  # so that bash counts columns in characters
 GRULK=$(realpath "$1")
 REPORT=$(realpath "$2")
 WORK=$(mktemp -d /tmp/grulk-e2e.XXXXXX)
+# The user's folders (scores, games saved at a hang-up) are the test's own.
+export HOME=$WORK/home XDG_STATE_HOME=$WORK/state XDG_DATA_HOME=$WORK/data
+mkdir -p "$HOME"
 SOCKET="grulk-e2e-$$-$RANDOM"
 TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
 
@@ -27,7 +30,7 @@ fail() {
 start_shell() {
   local lang=${1:-C.UTF-8} term=${2:-}
   "${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$WORK" \
-    "env LANG=$lang LC_ALL=$lang PS1='$ ' ${term:+TERM=$term} bash --norc --noprofile"
+    "env HOME=$HOME XDG_STATE_HOME=$XDG_STATE_HOME XDG_DATA_HOME=$XDG_DATA_HOME LANG=$lang LC_ALL=$lang PS1='$ ' ${term:+TERM=$term} bash --norc --noprofile"
   "${TMUX_CMD[@]}" set -g remain-on-exit-format "" >/dev/null 2>&1 || true
   wait_for '$' 5
 }

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "GameFixture.h"
+#include "records/SavedGameFormat.h"
 #include "app/ProgramFlow.h"
 
 using namespace grulk;
@@ -19,10 +20,21 @@ protected:
         for (int r = 4; r <= 20; ++r)
             for (int i = 0; i < r - 1 + 6; ++i) platform.draws.push_back(0.99f);
     }
-    int run() {
-        return exitStatusOf([&] { runGame(game); });
+    int run(const StartOptions& options = {}) {
+        return exitStatusOf([&] { runGame(game, options); });
     }
 };
+
+TEST(Seed, FromTheClockItIsTheHundredthsRoundedToTheNearest) {
+    struct Case {
+        double clock;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {0, 0}, {40000.25, 4000025}, {1234.57, 123457}, {0.29, 29}, {86399.99, 8639999}, {12.345, 1235},
+    };
+    for (const Case& c : cases) EXPECT_EQ(seedFromClock(c.clock), c.seed) << c.clock;
+}
 
 TEST_F(ProgramFlowTest, TitleQuestionInstructionsAndTheFirstTurn) {
     platform.clock = 40000.25;
@@ -31,8 +43,10 @@ TEST_F(ProgramFlowTest, TitleQuestionInstructionsAndTheFirstTurn) {
     platform.type(" ");   // after the instruction screen
     platform.type("qn");  // quit in room 1, no printout
     levelOneTape();
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(platform.seed, 40000.25);
+    StartOptions options;
+    options.seed = seedFromClock(platform.clock);
+    EXPECT_EQ(run(options), 0);
+    EXPECT_EQ(platform.seed, 4000025u);
     const Grid& title = platform.shown[0];
     EXPECT_EQ(shownText(title, 12, 34, 38), "Grulk");
     EXPECT_EQ(title.at(12, 34).foreground, 14);
@@ -73,6 +87,50 @@ TEST_F(ProgramFlowTest, AKeyEndsTheTitleAndOnlyYShowsTheInstructions) {
         EXPECT_EQ(instructions, std::string(answer) == "Y") << answer;
         EXPECT_DOUBLE_EQ(platform.elapsed, 0);
     }
+}
+
+// --load: the title and the question as usual, level 1 built, then the file
+// loaded as L loads it; a file that cannot be loaded is named on the prompt
+// screen and the new game goes on. A hang-up save is removed once loaded.
+TEST_F(ProgramFlowTest, AGameStartsWithTheSavedGameItIsGiven) {
+    GameState saved;
+    setStartValues(saved);
+    saved.room = 3;
+    saved.gold = 777;
+    LevelMap savedMap;
+    savedMap.visited[3] = 1;
+    platform.files["kept.grk"] = savedGameText(saved, savedMap);
+    for (const bool removeAfterLoad : {false, true}) {
+        game.loaded = false;
+        platform.type(" n");
+        levelOneTape();
+        StartOptions options;
+        options.load = "kept.grk";
+        options.removeAfterLoad = removeAfterLoad;
+        EXPECT_THROW(runGame(game, options), ScriptEnded);
+        EXPECT_EQ(game.state.gold, 777);
+        EXPECT_EQ(game.state.room, 3);
+        EXPECT_TRUE(game.loaded);
+        EXPECT_EQ(text(2, 69, 72), " 777");
+        EXPECT_EQ(platform.files.count("kept.grk"), removeAfterLoad ? 0u : 1u);
+        platform.files["kept.grk"] = savedGameText(saved, savedMap);
+    }
+
+    platform.type(" n");
+    platform.type("k");  // after the error
+    levelOneTape();
+    StartOptions missing;
+    missing.load = "gone.grk";
+    game.loaded = false;
+    EXPECT_THROW(runGame(game, missing), ScriptEnded);
+    bool named = false;
+    for (const Grid& shown : platform.shown)
+        named = named || (shownText(shown, 12, 12, 45) == "Enter filename to load -->gone.grk" &&
+                          shownText(shown, 14, 12, 25) == "File not found");
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(game.loaded);
+    EXPECT_EQ(game.state.gold, 0);
+    EXPECT_EQ(line(18), "║    │                 │   ║  Enter your Command.      ║ │      Hazards!!     ║");
 }
 
 }  // namespace

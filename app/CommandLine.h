@@ -1,0 +1,35 @@
+// The command line: what the options ask for, or why they cannot be taken.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace grulk {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool scores = false;
+    bool resume = false;
+    std::optional<std::uint32_t> seed;
+    std::optional<std::string> load;
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
+    bool screens = false;
+    double speed = 1;
+};
+
+// One line saying what is wrong; the caller adds the usage.
+struct UsageError {
+    std::string message;
+};
+
+std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text, for --help and after a usage error.
+std::string usageText();
+
+}  // namespace grulk

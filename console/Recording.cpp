@@ -1,0 +1,310 @@
+#include "console/Recording.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/Console.h"
+
+namespace grulk {
+
+namespace {
+
+// The longest line a recording may hold: a file of 64 KiB, every byte escaped.
+constexpr std::size_t longestLine = 3 * 64 * 1024 + 4096;
+
+std::string number(double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        const std::size_t blank = line.find(' ', at);
+        words.push_back(line.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+        if (blank == std::string::npos) break;
+        at = blank + 1;
+    }
+    return words;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string escapeField(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = ":";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 127 && byte != '%') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapeField(std::string_view field) {
+    if (field.empty() || field[0] != ':') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < field.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte <= ' ' || byte >= 127) return std::nullopt;
+        if (field[i] != '%') {
+            out += field[i];
+            continue;
+        }
+        const int high = i + 1 < field.size() ? hexDigit(field[i + 1]) : -1;
+        const int low = i + 2 < field.size() ? hexDigit(field[i + 2]) : -1;
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::uint32_t seed,
+                                     std::string_view programVersion, const std::string& start)
+    : inner_(inner), out_(out) {
+    std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
+                 static_cast<int>(programVersion.size()), programVersion.data(), seed, start.c_str());
+    std::fflush(out_);
+}
+
+void RecordingPlatform::write(const std::string& event) {
+    const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::fprintf(out_, "%.6f %s\n", time, event.c_str());
+    std::fflush(out_);
+}
+
+std::optional<Key> RecordingPlatform::readKey(std::optional<double> seconds) {
+    auto key = inner_.readKey(seconds);
+    write(key ? "key " + escapeField(*key) : "timeout");
+    return key;
+}
+
+void RecordingPlatform::dropTypedAhead() {
+    inner_.dropTypedAhead();
+    write("drop");
+}
+
+double RecordingPlatform::clockSeconds() {
+    const double value = inner_.clockSeconds();
+    write("clock " + number(value));
+    return value;
+}
+
+bool RecordingPlatform::printLine(const std::string& line) {
+    const bool printed = inner_.printLine(line);
+    write(printed ? "print ok" : "print failed");
+    return printed;
+}
+
+FileRead RecordingPlatform::readFile(const std::string& name, std::size_t limit) {
+    FileRead file = inner_.readFile(name, limit);
+    if (!file.error.empty()) write("read " + escapeField(name) + " error " + escapeField(file.error));
+    else write("read " + escapeField(name) + (file.truncated ? " truncated " : " ok ") + escapeField(file.bytes));
+    return file;
+}
+
+std::string RecordingPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    std::string error = inner_.replaceFile(name, bytes);
+    if (error.empty()) write("write " + escapeField(name) + " ok " + escapeField(bytes));
+    else write("write " + escapeField(name) + " error " + escapeField(error));
+    return error;
+}
+
+std::string RecordingPlatform::removeFile(const std::string& name) {
+    std::string error = inner_.removeFile(name);
+    write("remove " + escapeField(name) + (error.empty() ? " ok" : " error " + escapeField(error)));
+    return error;
+}
+
+void RecordingPlatform::recordEnd(const ProgramExit& end) {
+    if (end.signal != 0) write("end signal " + std::to_string(end.signal));
+    else if (end.hungUp) write("end hangup");
+    else write("end exit " + std::to_string(end.status));
+}
+
+ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_(view) {
+    const auto header = [&](std::string_view what) {
+        std::string line;
+        int c = 0;
+        while ((c = std::fgetc(in_)) != EOF && c != '\n' && line.size() < 200) line += static_cast<char>(c);
+        ++line_;
+        if (line.rfind(what, 0) != 0)
+            throw ReplayError{"line " + std::to_string(line_) + " is not a recording's header: it should begin '" +
+                              std::string(what) + "'"};
+        return line.substr(what.size());
+    };
+    const std::string version = header("grulk-recording ");
+    if (version != std::to_string(recordingVersion))
+        throw ReplayError{"the recording is of format version " + version + "; this grulk replays version " +
+                          std::to_string(recordingVersion)};
+    header("program grulk ");
+    const auto seed = parseNumber(header("seed "));
+    if (!seed || *seed < 0 || *seed > 4294967295.0 || *seed != static_cast<double>(static_cast<std::uint32_t>(*seed)))
+        throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
+    seed_ = static_cast<std::uint32_t>(*seed);
+    random_.seed(seed_);
+    const std::string start = header("");
+    const auto blank = start.find(' ');
+    const std::string how = start.substr(0, blank);
+    if (blank == std::string::npos || (how != "load" && how != "resume"))
+        throw ReplayError{"line 4 is damaged: it should say how the game started"};
+    const std::string name = start.substr(blank + 1);
+    if (name != "-") {
+        load_ = unescapeField(name);
+        if (!load_) throw ReplayError{"line 4 is damaged: the name of the saved game"};
+        resume_ = how == "resume";
+    }
+}
+
+std::optional<RecordedEvent> ReplayPlatform::readEvent() {
+    std::string line;
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(in_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= longestLine) throw ReplayError{"line " + std::to_string(line_ + 1) + " is too long"};
+        line += static_cast<char>(c);
+    }
+    if (!any) return std::nullopt;
+    ++line_;
+    // A line the recorder did not finish (a crash in mid-write) ends the recording.
+    if (c == EOF) return std::nullopt;
+    std::vector<std::string> words = splitWords(line);
+    const auto time = parseNumber(words[0]);
+    if (!time || words.size() < 2) throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
+    RecordedEvent event{*time, words[1], {words.begin() + 2, words.end()}, line_};
+    return event;
+}
+
+void ReplayPlatform::mismatch(const RecordedEvent& event, std::string_view wanted) const {
+    throw ReplayError{"line " + std::to_string(event.line) + ": the recording has '" + event.kind + "' where the game " +
+                      std::string(wanted)};
+}
+
+std::string ReplayPlatform::word(const RecordedEvent& event, std::size_t index) const {
+    if (index >= event.words.size())
+        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: '" + event.kind + "' lacks a part"};
+    return event.words[index];
+}
+
+std::string ReplayPlatform::field(const RecordedEvent& event, std::size_t index) const {
+    const auto value = unescapeField(word(event, index));
+    if (!value) throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a field of '" + event.kind + "'"};
+    return *value;
+}
+
+// The next event, which must be of the kind the game's call expects; an
+// ending recorded where the game waits is the ending the game had.
+RecordedEvent ReplayPlatform::next(std::string_view wanted) {
+    auto event = readEvent();
+    if (!event) throw ReplayCutShort{};
+    if (event->kind == "end") {
+        const std::string how = word(*event, 0);
+        if (how == "signal") {
+            const int signal = std::atoi(word(*event, 1).c_str());
+            throw ProgramExit{128 + signal, signal, signal == SIGTERM || signal == SIGHUP};
+        }
+        if (how == "hangup") throw ProgramExit{128 + SIGHUP, 0, true};
+        mismatch(*event, "asks for " + std::string(wanted));
+    }
+    return *event;
+}
+
+std::optional<Key> ReplayPlatform::readKey(std::optional<double> seconds) {
+    const RecordedEvent event = next("waits for a key");
+    view_.waitUntil(event.time);
+    if (event.kind == "key") return field(event, 0);
+    if (event.kind == "timeout" && seconds) return std::nullopt;
+    mismatch(event, seconds ? "waits for a key" : "waits for a key without a time limit");
+}
+
+void ReplayPlatform::dropTypedAhead() {
+    const RecordedEvent event = next("drops the keys typed ahead");
+    if (event.kind != "drop") mismatch(event, "drops the keys typed ahead");
+}
+
+double ReplayPlatform::clockSeconds() {
+    const RecordedEvent event = next("reads the clock");
+    if (event.kind != "clock") mismatch(event, "reads the clock");
+    const auto value = parseNumber(word(event, 0));
+    if (!value) throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a clock reading"};
+    return *value;
+}
+
+bool ReplayPlatform::printLine(const std::string&) {
+    const RecordedEvent event = next("prints a line");
+    if (event.kind != "print") mismatch(event, "prints a line");
+    return word(event, 0) == "ok";
+}
+
+FileRead ReplayPlatform::readFile(const std::string& name, std::size_t) {
+    const RecordedEvent event = next("reads the file '" + name + "'");
+    if (event.kind != "read" || field(event, 0) != name) mismatch(event, "reads the file '" + name + "'");
+    FileRead file;
+    const std::string how = word(event, 1);
+    if (how == "error") file.error = field(event, 2);
+    else file.bytes = field(event, 2);
+    file.truncated = how == "truncated";
+    return file;
+}
+
+std::string ReplayPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    const RecordedEvent event = next("saves the file '" + name + "'");
+    if (event.kind != "write" || field(event, 0) != name) mismatch(event, "saves the file '" + name + "'");
+    if (word(event, 1) == "error") return field(event, 2);
+    if (field(event, 2) != bytes)
+        throw ReplayError{"line " + std::to_string(event.line) + ": the game saves other bytes to '" + name +
+                          "' than the recording holds"};
+    return {};
+}
+
+std::string ReplayPlatform::removeFile(const std::string& name) {
+    const RecordedEvent event = next("removes the file '" + name + "'");
+    if (event.kind != "remove" || field(event, 0) != name) mismatch(event, "removes the file '" + name + "'");
+    return word(event, 1) == "ok" ? std::string() : field(event, 2);
+}
+
+void ReplayPlatform::finish(const ProgramExit& end) {
+    const auto event = readEvent();
+    if (!event) return;  // recorded without its end: nothing to compare
+    const std::string wanted = "ends with status " + std::to_string(end.status);
+    if (event->kind != "end" || word(*event, 0) != "exit" || word(*event, 1) != std::to_string(end.status))
+        mismatch(*event, wanted);
+}
+
+void ScreenWriter::present(const Grid& grid) {
+    std::string text;
+    for (int row = 1; row <= screenRows; ++row) text += rowText(grid, row) + "\n";
+    if (text == last_) return;
+    last_ = text;
+    std::fputs(text.c_str(), out_);
+    std::fputs("\f\n", out_);
+}
+
+}  // namespace grulk

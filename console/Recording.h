@@ -1,0 +1,158 @@
+// Recordings of games: every result that the platform brought in from
+// outside, in order, one event a line, so that a replay can feed them back
+// through the same calls and show the same game.
+//
+// The text: four header lines, then the events, each with the seconds since
+// the start:
+//   grulk-recording 1
+//   program grulk 1.0
+//   seed 4000025
+//   load -                                   (or load :<name>, or resume :<name>)
+//   0.000012 clock 40000.25
+//   10.004 timeout
+//   12.5 key :n
+//   13.1 read :game.grk ok :<bytes>          (or truncated, or error :<text>)
+//   14.2 write :game.grk ok :<bytes>         (or error :<text>)
+//   14.3 remove :game.grk ok                 (or error :<text>)
+//   15.0 print ok                            (or failed)
+//   15.1 drop
+//   16.0 end exit 0                          (or end signal 15, end hangup)
+// A field that holds bytes starts with ':' and has every byte outside
+// printable ASCII, blank and '%' written as %XX. Numbers are written so that
+// they read back exactly.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Platform.h"
+#include "console/Random.h"
+
+namespace grulk {
+
+constexpr int recordingVersion = 1;
+
+std::string escapeField(std::string_view bytes);
+// nullopt for a field that is not one escapeField writes.
+std::optional<std::string> unescapeField(std::string_view field);
+
+struct RecordedEvent {
+    double time = 0;
+    std::string kind;
+    std::vector<std::string> words;  // what follows the kind, fields still escaped
+    int line = 0;
+};
+
+// Writes every result of the platform it wraps, flushed line by line, so
+// that a crash or a hang-up keeps everything up to that moment.
+class RecordingPlatform : public Platform {
+public:
+    // out is written and flushed; the caller opened it and closes it.
+    // start is the header's last line: "load -", "load :<name>" or "resume :<name>".
+    RecordingPlatform(Platform& inner, std::FILE* out, std::uint32_t seed, std::string_view programVersion,
+                      const std::string& start);
+
+    void present(const Grid& grid) override { inner_.present(grid); }
+    std::optional<Key> readKey(std::optional<double> seconds) override;
+    void dropTypedAhead() override;
+    void bell() override { inner_.bell(); }
+    double clockSeconds() override;
+    void seedRandom(std::uint32_t seed) override { inner_.seedRandom(seed); }
+    float randomUniform() override { return inner_.randomUniform(); }
+    bool printLine(const std::string& line) override;
+    FileRead readFile(const std::string& name, std::size_t limit) override;
+    std::string replaceFile(const std::string& name, const std::string& bytes) override;
+    std::string removeFile(const std::string& name) override;
+
+    // How the program ended.
+    void recordEnd(const ProgramExit& end);
+
+private:
+    void write(const std::string& event);
+
+    Platform& inner_;
+    std::FILE* out_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// The recording cannot be replayed on: damaged, of another version, or not
+// what the game asks for. message names the line and the event.
+struct ReplayError {
+    std::string message;
+};
+
+// The recording ends before the game does (it was cut short by a crash).
+struct ReplayCutShort {};
+
+// Where a replay shows the game and keeps its pace.
+class ReplayView {
+public:
+    virtual ~ReplayView() = default;
+    virtual void present(const Grid& grid) = 0;
+    // Waits until this many seconds of the recording have passed.
+    virtual void waitUntil(double recordedSeconds) = 0;
+};
+
+// Feeds a recording back through the platform calls the game makes. It
+// reads no clock, keyboard or file of its own, and writes nothing.
+class ReplayPlatform : public Platform {
+public:
+    // Reads the header; throws ReplayError.
+    ReplayPlatform(std::FILE* in, ReplayView& view);
+
+    std::uint32_t recordedSeed() const { return seed_; }
+    // The saved game the recorded game started with, and whether it was a
+    // hang-up save that the game removed once loaded.
+    const std::optional<std::string>& recordedLoad() const { return load_; }
+    bool recordedResume() const { return resume_; }
+
+    void present(const Grid& grid) override { view_.present(grid); }
+    std::optional<Key> readKey(std::optional<double> seconds) override;
+    void dropTypedAhead() override;
+    void bell() override {}
+    double clockSeconds() override;
+    void seedRandom(std::uint32_t seed) override { random_.seed(seed); }
+    float randomUniform() override { return random_.next(); }
+    bool printLine(const std::string& line) override;
+    FileRead readFile(const std::string& name, std::size_t limit) override;
+    std::string replaceFile(const std::string& name, const std::string& bytes) override;
+    std::string removeFile(const std::string& name) override;
+
+    // The game ended by itself: the recording must say the same.
+    void finish(const ProgramExit& end);
+
+private:
+    RecordedEvent next(std::string_view wanted);
+    std::optional<RecordedEvent> readEvent();
+    [[noreturn]] void mismatch(const RecordedEvent& event, std::string_view wanted) const;
+    std::string field(const RecordedEvent& event, std::size_t index) const;
+    std::string word(const RecordedEvent& event, std::size_t index) const;
+
+    std::FILE* in_;
+    ReplayView& view_;
+    std::uint32_t seed_ = 0;
+    std::optional<std::string> load_;
+    bool resume_ = false;
+    int line_ = 0;
+    GameRandom random_;
+};
+
+// Writes each screen presented as 25 lines of 80 characters (UTF-8), then a
+// line holding one form feed; a screen equal to the one before it once.
+class ScreenWriter : public ReplayView {
+public:
+    explicit ScreenWriter(std::FILE* out) : out_(out) {}
+    void present(const Grid& grid) override;
+    void waitUntil(double) override {}
+
+private:
+    std::FILE* out_;
+    std::string last_;
+};
+
+}  // namespace grulk

@@ -1,0 +1,137 @@
+// Scores and games saved at a hang-up, in folders the tests make their own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GameFixture.h"
+#include "app/KeptFiles.h"
+
+using namespace grulk;
+namespace fs = std::filesystem;
+
+namespace {
+
+class KeptFilesTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/grulk-kept-XXXXXX";
+        dir = mkdtemp(pattern);
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static GameState ended(float strength, float gold, float level) {
+        GameState s;
+        s.strength = strength;
+        s.speed = 50;
+        s.gold = gold;
+        s.experience = 10;
+        s.level = level;
+        return s;
+    }
+};
+
+TEST_F(KeptFilesTest, TheFoldersFollowXdgThenHome) {
+    EXPECT_EQ(stateFolder(), dir + "/state/grulk");
+    EXPECT_EQ(dataFolder(), dir + "/data/grulk");
+    setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(stateFolder(), dir + "/home/.local/state/grulk");
+    EXPECT_EQ(dataFolder(), dir + "/home/.local/share/grulk");
+}
+
+TEST_F(KeptFilesTest, ScoreLinesHoldTheEndingAndTheBestTenComeFirst) {
+    const std::string path = dataFolder() + "/scores";
+    EXPECT_EQ(bestScores(path), "no scores yet\n");
+    const std::string line = scoreLine(ended(100, 300, 2), Ending::quit, 42);
+    const auto parts = [&] {
+        std::vector<std::string> out;
+        std::stringstream in(line);
+        for (std::string part; std::getline(in, part, '\t');) out.push_back(part);
+        return out;
+    }();
+    ASSERT_EQ(parts.size(), 10u) << line;
+    EXPECT_EQ(parts[0].size(), 25u) << parts[0];  // 2026-12-22T23:46:10+00:00
+    EXPECT_EQ(parts[0][22], ':');
+    EXPECT_EQ(std::vector<std::string>(parts.begin() + 1, parts.end()),
+              (std::vector<std::string>{"quit", "2", "520", "460", "100", "50", "300", "10", "42"}));
+    EXPECT_EQ(scoreLine(ended(0, 0, 1), Ending::death, std::nullopt).substr(26), "death\t1\t0\t60\t0\t50\t0\t10\t-");
+
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(appendScore(path, scoreLine(ended(100, static_cast<float>(i * 10), 1), Ending::quit, i)), "");
+    EXPECT_EQ(appendScore(path, scoreLine(ended(100, 110, 1), Ending::out, 99)), "");  // ties with seed 11
+    {
+        std::ofstream damage(path, std::ios::app);
+        damage << "a damaged line\n" << "2026\tquit\t1\tnot-a-number\t0\t0\t0\t0\t0\t1\n";
+    }
+    const std::string table = bestScores(path);
+    EXPECT_EQ(contents(path).rfind("grulk-scores 1\n", 0), 0u);
+    EXPECT_NE(table.find(path), std::string::npos);
+    std::vector<std::string> rows;
+    std::stringstream in(table);
+    for (std::string row; std::getline(in, row);)
+        if (row.size() > 3 && row[2] >= '0' && row[2] <= '9') rows.push_back(row);
+    ASSERT_EQ(rows.size(), 10u) << table;
+    EXPECT_NE(rows[0].find("  1  70 "), std::string::npos) << rows[0];   // (100 + 50 + 110 + 10 - 200) x 1
+    EXPECT_EQ(rows[0].substr(rows[0].size() - 2), "11");  // the earlier of the tie first
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 2), "99");
+    EXPECT_NE(rows[9].find(" 0 "), std::string::npos) << rows[9];
+}
+
+TEST_F(KeptFilesTest, TwoGamesEndingAtOnceAppendWholeLines) {
+    const std::string path = dataFolder() + "/scores";
+    pid_t children[2];
+    for (int g = 0; g < 2; ++g) {
+        children[g] = fork();
+        if (children[g] == 0) {
+            int failures = 0;
+            for (int i = 0; i < 50; ++i)
+                failures += appendScore(path, scoreLine(ended(100, 5, 1), Ending::death, static_cast<std::uint32_t>(g))).empty() ? 0 : 1;
+            _exit(failures);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::stringstream in(contents(path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "grulk-scores 1");
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 9) << line;
+    }
+    EXPECT_EQ(lines, 100);
+}
+
+TEST_F(KeptFilesTest, HangUpSavesGetNewNamesAndTheNewestIsFound) {
+    EXPECT_FALSE(newestHangUpSave());
+    std::string error;
+    const std::string first = saveAtHangUp("first", error);
+    EXPECT_EQ(error, "");
+    const std::string second = saveAtHangUp("second", error);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(contents(first), "first");
+    EXPECT_EQ(contents(second), "second");
+    EXPECT_EQ(first.rfind(stateFolder() + "/hangup-", 0), 0u);
+    const auto newest = newestHangUpSave();
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(contents(*newest), "second");
+}
+
+}  // namespace
