@@ -168,6 +168,7 @@ int replayInto(std::FILE* in, ReplayView& view, std::string& message) {
         StartOptions start{replay.recordedSeed(), replay.recordedLoad(), replay.recordedResume()};
         std::string failure;
         const ProgramExit end = play(game, start, failure);
+        console.present();  // the last screen, as the terminal keeps it
         if (!failure.empty()) {
             message = failure;
             return 1;

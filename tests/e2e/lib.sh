@@ -83,7 +83,17 @@ grulk_pid() {
   local shell reporter
   shell=$("${TMUX_CMD[@]}" display-message -p '#{pane_pid}')
   reporter=$(pgrep -P "$shell" -x run_and_report || true)
-  [ -n "$reporter" ] && pgrep -P "$reporter" -x grulk || true
+  if [ -n "$reporter" ]; then pgrep -P "$reporter" -x grulk || true; else pgrep -P "$shell" -x grulk || true; fi
+}
+
+# Ends this test's grulk with Ctrl-C's signal and waits until it is gone.
+stop_grulk() {
+  local pid
+  pid=$(grulk_pid)
+  [ -n "$pid" ] || fail "no grulk to stop"
+  kill -INT "$pid"
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  fail "grulk did not stop"
 }
 
 # From the title to the first command prompt, skipping the instructions.

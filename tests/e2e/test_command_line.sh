@@ -1,0 +1,118 @@
+# The command line: help, version and usage errors; seeds; a recording and
+# its replay; --load; a game kept at a hang-up and --resume; kept scores.
+source "$(dirname "$0")/lib.sh"
+
+# Help and version on standard output with status 0; mistakes on standard
+# error with the usage and status 2.
+out=$("$GRULK" --help) || fail "--help status"
+echo "$out" | grep -q -- "--replay FILE" || fail "--help text"
+[ "$("$GRULK" --version)" = "grulk $(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")" ] ||
+  fail "--version: $("$GRULK" --version)"
+for mistake in "--bogus" "--seed" "--seed=-4" "--screens" "--replay x --seed 1"; do
+  # shellcheck disable=SC2086
+  status=0
+  "$GRULK" $mistake > "$WORK/out" 2> "$WORK/err" < /dev/null || status=$?
+  [ "$status" = 2 ] || fail "$mistake: status $status"
+  [ -s "$WORK/out" ] && fail "$mistake: wrote to standard output"
+  head -1 "$WORK/err" | grep -q '^grulk: ' || fail "$mistake: first line $(head -1 "$WORK/err")"
+  grep -q '^usage: grulk' "$WORK/err" || fail "$mistake: no usage"
+done
+[ "$("$GRULK" --scores < /dev/null)" = "no scores yet" ] || fail "--scores without a file"
+
+start_shell
+
+# The same seed gives the same game.
+first_panel() {
+  rm -f "$WORK/status"
+  type_line "$GRULK --seed 99 $*; echo \$? > status"
+  to_first_turn
+  screen_text | sed -n 1,23p
+}
+one=$(first_panel)
+stop_grulk; type_line clear
+two=$(first_panel --record game.rec)
+[ "$one" = "$two" ] || fail "seed 99 gave two different games"
+
+# A recorded game: a move, a save; then quit with the final score.
+read -r -a rooms <<< "$(columns 13 21 62)"
+literal "m"
+wait_for "Enter room to move to."
+type_line "${rooms[0]}"
+wait_for "Enter your Command."
+panel=$(screen_text | sed -n 1,10p)
+literal "v"
+wait_for "Enter filename to save to"
+type_line "played.grk"
+wait_for "Enter your Command."
+stop_grulk
+grep -q ' end signal 2$' "$WORK/game.rec" || fail "recording without its end: $(tail -1 "$WORK/game.rec")"
+type_line clear
+
+# The replay shows it, fast, and the saved file stays as the game left it.
+cp "$WORK/played.grk" "$WORK/played.before"
+rm -f "$WORK/status"
+type_line "$GRULK --replay game.rec --speed 20; echo \$? > status"
+wait_for "Grulk"
+[ "$(wait_status 20)" = 0 ] || fail "replay status"
+# The screen kept after it is the recorded game's last one.
+[ "$(screen_text | sed -n 2,11p)" = "$panel" ] || fail "the replay ended elsewhere"
+cmp -s "$WORK/played.grk" "$WORK/played.before" || fail "the replay wrote the saved game"
+"$GRULK" --replay "$WORK/game.rec" --screens > "$WORK/screens" < /dev/null || fail "--screens status"
+grep -qF "Enter filename to save to -->? played.grk" "$WORK/screens" || fail "--screens lacks the save prompt"
+[ "$(grep -c $'^\f$' "$WORK/screens")" -gt 5 ] || fail "--screens wrote too few screens"
+while IFS= read -r row; do
+  [ "${#row}" = 80 ] || [ "$row" = $'\f' ] || fail "--screens row of ${#row} characters: '$row'"
+done < "$WORK/screens"
+
+# q ends a replay at once.
+type_line clear
+rm -f "$WORK/status"
+type_line "$GRULK --replay game.rec; echo \$? > status"
+wait_for "Grulk"
+literal "q"
+[ "$(wait_status 3)" = 0 ] || fail "q did not end the replay"
+
+# --load starts with the saved game.
+type_line clear
+rm -f "$WORK/status"
+type_line "$GRULK --load played.grk; echo \$? > status"
+to_first_turn
+[ "$(screen_text | sed -n 1,10p)" = "$panel" ] || fail "--load: another status panel"
+stop_grulk
+
+# A hang-up keeps the game in play; --resume continues it, and uses it up.
+for way in kill ctrl-z; do
+  "${TMUX_CMD[@]}" kill-server; sleep 0.2
+  start_shell
+  type_line "$GRULK --load played.grk"
+  to_first_turn
+  pid=$(grulk_pid)
+  [ "$way" = ctrl-z ] && { keys C-z; sleep 0.5; }
+  "${TMUX_CMD[@]}" kill-server
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "$way: grulk still runs after the hang-up"
+  ls "$XDG_STATE_HOME"/grulk/hangup-*.grk > /dev/null 2>&1 || fail "$way: nothing kept at the hang-up"
+  start_shell
+  rm -f "$WORK/status"
+  type_line "$GRULK --resume 2> resume.err; echo \$? > status"
+  to_first_turn
+  [ "$(screen_text | sed -n 1,10p)" = "$panel" ] || fail "$way: --resume shows another status panel"
+  ls "$XDG_STATE_HOME"/grulk/hangup-*.grk > /dev/null 2>&1 && fail "$way: the kept game was not used up"
+  stop_grulk
+done
+
+# A game that ends is scored; --scores lists it without a terminal.
+type_line clear
+rm -f "$WORK/status"
+type_line "$GRULK --seed 5; echo \$? > status"
+to_first_turn
+literal "q"
+wait_for "Do you want a printout?"
+literal "n"
+[ "$(wait_status)" = 0 ] || fail "quit status"
+head -1 "$XDG_DATA_HOME/grulk/scores" | grep -qx 'grulk-scores 1' || fail "score file header"
+tail -1 "$XDG_DATA_HOME/grulk/scores" | grep -qP '\tquit\t1\t0\t200\t100\t100\t0\t0\t5$' || fail "score line: $(tail -1 "$XDG_DATA_HOME/grulk/scores")"
+"$GRULK" --scores < /dev/null > "$WORK/scores" || fail "--scores status"
+grep -qF "$XDG_DATA_HOME/grulk/scores" "$WORK/scores" || fail "--scores does not name the file"
+grep -qE '^ +1  0 +quit' "$WORK/scores" || fail "--scores table: $(cat "$WORK/scores")"
+echo "1 passed, 0 failed"
