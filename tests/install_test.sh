@@ -12,7 +12,7 @@ cmake --install "$build" --strip --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/grulk" ] || { echo "FAIL: no bin/grulk"; exit 1; }
 man=$prefix/share/man/man6/grulk.6
 [ -f "$man" ] || { echo "FAIL: no share/man/man6/grulk.6"; exit 1; }
-for section in SYNOPSIS "EXIT STATUS" ENVIRONMENT FILES "SEE ALSO"; do
+for section in SYNOPSIS OPTIONS "EXIT STATUS" ENVIRONMENT FILES "SEE ALSO"; do
   grep -q "^\.SH $section" "$man" || { echo "FAIL: manual page has no $section"; exit 1; }
 done
 version=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")
