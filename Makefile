@@ -24,7 +24,7 @@ test:
 sanitize:
 	@tools/setup.sh test
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DGRULK_SANITIZE=ON -DGRULK_BENCHMARKS=OFF
-	cmake --build $(SANITIZE_BUILD) --target grulk_unit_tests grulk_soak -j $(JOBS)
+	cmake --build $(SANITIZE_BUILD) --target grulk_unit_tests grulk_soak grulk -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
 bench:

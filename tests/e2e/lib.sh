@@ -105,6 +105,17 @@ to_first_turn() {
   wait_for "Enter your Command."
 }
 
+# At the command prompt: moves to the first room the adjacent-rooms line
+# lists, and waits for the next prompt.
+move_to_an_adjacent_room() {
+  local rooms
+  read -r -a rooms <<< "$(columns 13 21 62)"
+  literal "m"
+  wait_for "Enter room to move to."
+  type_line "${rooms[0]}"
+  wait_for "Enter your Command."
+}
+
 # Columns from..to of a screen row.
 columns() {
   local row

@@ -34,11 +34,7 @@ two=$(first_panel --record game.rec)
 [ "$one" = "$two" ] || fail "seed 99 gave two different games"
 
 # A recorded game: a move, a save; then quit with the final score.
-read -r -a rooms <<< "$(columns 13 21 62)"
-literal "m"
-wait_for "Enter room to move to."
-type_line "${rooms[0]}"
-wait_for "Enter your Command."
+move_to_an_adjacent_room
 panel=$(screen_text | sed -n 1,10p)
 literal "v"
 wait_for "Enter filename to save to"

@@ -60,11 +60,7 @@ rm -f "$WORK/status"
 type_line "NO_COLOR=1 $REPORT status $GRULK"
 to_first_turn
 screen_with_colours | grep -qE $'\e\\[[0-9;]*(3[0-7]|4[0-7]|9[0-7]|38;|48;)' && fail "NO_COLOR: colours shown"
-read -r -a rooms <<< "$(columns 13 21 62)"
-literal "m"
-wait_for "Enter room to move to."
-type_line "${rooms[0]}"
-wait_for "Enter your Command."
+move_to_an_adjacent_room
 literal "p"
 wait_for "<Press any key to Continue>"
 screen_with_colours | sed -n 2p | grep -qE $'\e\\[[0-9;]*1m' || fail "NO_COLOR map: current room not bold"

@@ -20,11 +20,7 @@ to_first_turn
 screen_row 1 | grep -qF "╔═╤════════╤" || fail "vt100 frame"
 screen_with_colours | grep -q $'\e\\[3[0-7]m' && fail "vt100 got colours"
 # The map marks the current room (light red where there are colours): bold here.
-read -r -a rooms <<< "$(columns 13 21 62)"
-literal "m"
-wait_for "Enter room to move to."
-type_line "${rooms[0]}"
-wait_for "Enter your Command."
+move_to_an_adjacent_room
 literal "p"
 wait_for "<Press any key to Continue>"
 screen_with_colours | sed -n 2p | grep -q $'\e\\[1m' || fail "vt100 map: current room not bold"

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,19 @@
 #include "console/ScriptedPlatform.h"
 
 namespace grulk {
+
+// A whole file's bytes, for tests of the file system ("" when it cannot be read).
+inline std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
 
 // Text of a screen the game showed: columns from..to of a row.
 inline std::string shownText(const Grid& grid, int row, int from, int to) {

@@ -26,12 +26,6 @@ protected:
         setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static GameState ended(float strength, float gold, float level) {
         GameState s;
         s.strength = strength;
@@ -76,7 +70,7 @@ TEST_F(KeptFilesTest, ScoreLinesHoldTheEndingAndTheBestTenComeFirst) {
         damage << "a damaged line\n" << "2026\tquit\t1\tnot-a-number\t0\t0\t0\t0\t0\t1\n";
     }
     const std::string table = bestScores(path);
-    EXPECT_EQ(contents(path).rfind("grulk-scores 1\n", 0), 0u);
+    EXPECT_EQ(fileContents(path).rfind("grulk-scores 1\n", 0), 0u);
     EXPECT_NE(table.find(path), std::string::npos);
     std::vector<std::string> rows;
     std::stringstream in(table);
@@ -106,7 +100,7 @@ TEST_F(KeptFilesTest, TwoGamesEndingAtOnceAppendWholeLines) {
         waitpid(child, &status, 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    std::stringstream in(contents(path));
+    std::stringstream in(fileContents(path));
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "grulk-scores 1");
@@ -126,12 +120,12 @@ TEST_F(KeptFilesTest, HangUpSavesGetNewNamesAndTheNewestIsFound) {
     const std::string second = saveAtHangUp("second", error);
     EXPECT_EQ(error, "");
     EXPECT_NE(first, second);
-    EXPECT_EQ(contents(first), "first");
-    EXPECT_EQ(contents(second), "second");
+    EXPECT_EQ(fileContents(first), "first");
+    EXPECT_EQ(fileContents(second), "second");
     EXPECT_EQ(first.rfind(stateFolder() + "/hangup-", 0), 0u);
     const auto newest = newestHangUpSave();
     ASSERT_TRUE(newest);
-    EXPECT_EQ(contents(*newest), "second");
+    EXPECT_EQ(fileContents(*newest), "second");
 }
 
 }  // namespace

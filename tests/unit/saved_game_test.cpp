@@ -27,18 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -97,10 +85,10 @@ protected:
 TEST_F(SavedGameTest, APlayedGameIsSavedByteForByte) {
     const std::string path = dir + "/game.grk";
     playToASave(path);
-    const std::string bytes = readFile(path);
+    const std::string bytes = fileContents(path);
     const std::string fixture = std::string(GRULK_FIXTURES) + "/played.grk";
     if (std::getenv("GRULK_UPDATE_SNAPSHOTS")) writeFile(fixture, bytes);
-    const std::string expected = readFile(fixture);
+    const std::string expected = fileContents(fixture);
     EXPECT_EQ(bytes, expected);
     const std::string firstLine = "99,99,2,0,1,\"N\",\"\",1,21,40010.25,23,2,21,0,\"V\",21,7,20,7,.3\r\n";
     EXPECT_EQ(bytes.substr(0, firstLine.size()), firstLine);
@@ -131,10 +119,10 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameFile) {
     EXPECT_EQ(other.state.pauseDeadline, 40010.25f);
     EXPECT_EQ(other.state.commandKey, "V");
     EXPECT_EQ(other.map.goldAmount[3], 126);
-    EXPECT_EQ(savedGameText(other.state, other.map), readFile(first));
+    EXPECT_EQ(savedGameText(other.state, other.map), fileContents(first));
     const std::string second = dir + "/second.grk";
     EXPECT_EQ(replaceFileOnDisk(second, savedGameText(other.state, other.map)), "");
-    EXPECT_EQ(readFile(second), readFile(first));
+    EXPECT_EQ(fileContents(second), fileContents(first));
 }
 
 TEST_F(SavedGameTest, PromptsAndTheTurnAroundThem) {
@@ -218,7 +206,7 @@ TEST_F(SavedGameTest, ANameCutShortAtTheEndOfTheRowIsRefused) {
         EXPECT_EQ(platform.bells, 10) << saving;
         EXPECT_EQ(shownText(platform.shown.back(), 14, 12, 24), "Bad file name") << saving;
         EXPECT_EQ(shownText(platform.shown.back(), 14, 25, 32), "        ") << saving;
-        EXPECT_EQ(readFile(fits), "someone's file") << saving;
+        EXPECT_EQ(fileContents(fits), "someone's file") << saving;
         EXPECT_EQ(game.state.strength, 100) << saving;
     }
 }
@@ -252,7 +240,7 @@ TEST_F(SavedGameTest, UnreadableAndReadOnlyFiles) {
     writeFile(path, "old content");
     chmod(path.c_str(), 0444);
     EXPECT_EQ(replaceFileOnDisk(path, "new"), "Path/File access error");
-    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(fileContents(path), "old content");
     if (geteuid() != 0) {
         chmod(path.c_str(), 0);
         EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Path/File access error");
@@ -278,7 +266,7 @@ TEST_F(SavedGameTest, AFileLockedByAnotherProgramIsRefused) {
     }
     EXPECT_EQ(replaceFileOnDisk(path, "new"), "Permission denied");
     EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Permission denied");
-    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(fileContents(path), "old");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 }
@@ -296,7 +284,7 @@ TEST_F(SavedGameTest, AFailedSaveUnderAFileSizeLimitLeavesTheOldFile) {
     const std::string error = replaceFileOnDisk(path, old + old);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(error, "Disk full");
-    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(fileContents(path), old);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 1u);  // no temporary file left behind
@@ -310,7 +298,7 @@ TEST_F(SavedGameTest, SavingReplacesTheFileALinkNamesAndKeepsItsMode) {
     fs::create_symlink("real.grk", link);
     EXPECT_EQ(replaceFileOnDisk(link, "short"), "");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readFile(target), "short");
+    EXPECT_EQ(fileContents(target), "short");
     struct stat info {};
     stat(target.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);

@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -95,7 +83,7 @@ TEST_F(TerminalFilesTest, OnlyARegularFileOrANewNameIsReplaced) {
         ASSERT_EQ(lstat(name.c_str(), &info), 0) << c.what;
         EXPECT_EQ(info.st_mode & S_IFMT, c.kindAfter) << c.what;
         if (c.kindAfter == S_IFREG) {
-            EXPECT_EQ(contentsOf(name), "saved") << c.what;
+            EXPECT_EQ(fileContents(name), "saved") << c.what;
         }
     }
     if (reader >= 0) close(reader);
@@ -125,7 +113,7 @@ TEST_F(TerminalFilesTest, TheReplacedFileKeepsItsOwnerGroupAndMode) {
     EXPECT_EQ(info.st_uid, 65534u);
     EXPECT_EQ(info.st_gid, 65534u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(contentsOf(name), "saved");
+    EXPECT_EQ(fileContents(name), "saved");
 }
 
 // A save killed after writing, before the new file has a name: nothing is
@@ -144,7 +132,7 @@ TEST_F(TerminalFilesTest, AKillDuringTheSaveLeavesNothingBehind) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 9) << "the hook was not reached";
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"game.grk"});
-    EXPECT_EQ(contentsOf(name), "old");
+    EXPECT_EQ(fileContents(name), "old");
 }
 
 TEST_F(TerminalFilesTest, WithoutAnonymousFilesTheNamedTemporaryFileServes) {
@@ -152,7 +140,7 @@ TEST_F(TerminalFilesTest, WithoutAnonymousFilesTheNamedTemporaryFileServes) {
     const std::string name = dir + "/game.grk";
     writeFile(name, "old");
     EXPECT_EQ(replaceFileOnDisk(name, "new"), "");
-    EXPECT_EQ(contentsOf(name), "new");
+    EXPECT_EQ(fileContents(name), "new");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"game.grk"});
 }
 
@@ -174,7 +162,7 @@ TEST_F(TerminalFilesTest, TwoGamesSavingOneNameAtOnceBothSucceed) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
     }
-    const std::string last = contentsOf(name);
+    const std::string last = fileContents(name);
     EXPECT_TRUE(last == texts[0] || last == texts[1]);
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"shared.grk"});
 }
@@ -246,7 +234,7 @@ TEST_F(TerminalFilesTest, APrintoutToAFifoWithoutAReaderFailsAtOnce) {
     const std::string file = dir + "/printout.txt";
     EXPECT_TRUE(appendLineToFile(file, "one"));
     EXPECT_TRUE(appendLineToFile(file, "two"));
-    EXPECT_EQ(contentsOf(file), "one\ntwo\n");
+    EXPECT_EQ(fileContents(file), "one\ntwo\n");
 }
 
 }  // namespace
