@@ -116,6 +116,7 @@ void carryOut(Game& game) {
 void commandTurn(Game& game) {
     GameState& s = game.state;
     if (s.strength <= 0 || s.speed <= 0) die(game);
+    if (game.onTurn) game.onTurn();
     updateStatus(game);
     message(game, messageRow, messageColumn, "Enter your Command.");
     game.console.setCursor(commandBox.row, commandBox.column);

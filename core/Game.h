@@ -23,8 +23,10 @@ struct Game {
     // no longer the game's own.
     bool inPlay = false;
     bool loaded = false;
-    // Told when an ending is shown, before its question; nothing by default.
+    // Told when an ending is shown, before its question, and at the start of
+    // every command turn; nothing by default.
     std::function<void(Ending)> onEnding;
+    std::function<void()> onTurn;
 
     explicit Game(Console& c) : console(c) {}
     int room() const { return roomIndex(state.room); }

@@ -1,0 +1,127 @@
+#include "console/WebPlatform.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/Console.h"
+#include "console/Keys.h"
+
+namespace grulk {
+
+namespace {
+
+// The page's side of each call is in the page's script (window.grulkPage).
+
+// The rows as UTF-8 text, a line end between them, and each cell's colours
+// as one byte: foreground (0-15) + 16 when blinking, then 32 x background.
+EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn), {
+    grulkPage.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn);
+});
+
+// Resolves with 1 when a key is there, 0 when the time (ms, or forever when
+// negative) ran out.
+EM_ASYNC_JS(int, jsWaitKey, (double milliseconds), { return await grulkPage.waitKey(milliseconds); });
+
+// The next key typed: its text, or "\u0001" and the name of a key without one.
+EM_JS(char*, jsTakeKey, (), {
+    const key = grulkPage.takeKey();
+    const size = lengthBytesUTF8(key) + 1;
+    const text = _malloc(size);
+    stringToUTF8(key, text, size);
+    return text;
+});
+
+EM_JS(void, jsDropKeys, (), { grulkPage.dropKeys(); });
+EM_JS(void, jsBell, (), { grulkPage.bell(); });
+
+EM_JS(double, jsClock, (), {
+    const now = new Date();
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + Math.floor(now.getMilliseconds() / 10) / 100;
+});
+
+// Bytes cross as a length and a buffer the callee allocates: *out gets a
+// malloc'd buffer of the returned length, or of the error text's when the
+// status says so.
+EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* length), {
+    const result = await grulkPage.readFile(UTF8ToString(name), limit);
+    const bytes = result.error !== undefined ? new TextEncoder().encode(result.error) : result.bytes;
+    const buffer = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, buffer);
+    setValue(out, buffer, "i32");
+    setValue(length, bytes.length, "i32");
+    return result.error !== undefined ? 2 : (result.truncated ? 1 : 0);
+});
+
+// The error text ("" on success), malloc'd.
+EM_ASYNC_JS(char*, jsWriteFile, (const char* name, const void* bytes, int length), {
+    const error = await grulkPage.writeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
+    const size = lengthBytesUTF8(error) + 1;
+    const text = _malloc(size);
+    stringToUTF8(error, text, size);
+    return text;
+});
+
+EM_ASYNC_JS(char*, jsRemoveFile, (const char* name), {
+    const error = await grulkPage.removeFile(UTF8ToString(name));
+    const size = lengthBytesUTF8(error) + 1;
+    const text = _malloc(size);
+    stringToUTF8(error, text, size);
+    return text;
+});
+
+EM_ASYNC_JS(int, jsPrintLine, (const char* line), { return await grulkPage.printLine(UTF8ToString(line)) ? 1 : 0; });
+
+std::string taken(char* text) {
+    std::string result = text;
+    std::free(text);
+    return result;
+}
+
+}  // namespace
+
+void showInPage(const Grid& grid) {
+    std::string text;
+    for (int row = 1; row <= screenRows; ++row) text += rowText(grid, row) + (row < screenRows ? "\n" : "");
+    std::string colours;
+    for (const Cell& cell : grid.cells)
+        colours += static_cast<char>(cell.foreground + (cell.blink ? 16 : 0) + 32 * cell.background);
+    jsPresent(text.c_str(), colours.data(), static_cast<int>(colours.size()), grid.cursorRow, grid.cursorColumn);
+}
+
+void WebPlatform::present(const Grid& grid) { showInPage(grid); }
+
+std::optional<Key> WebPlatform::readKey(std::optional<double> seconds) {
+    if (!jsWaitKey(seconds ? *seconds * 1000 : -1)) return std::nullopt;
+    const std::string key = taken(jsTakeKey());
+    if (!key.empty() && key[0] == '\x01') return keyNamed(key.substr(1));
+    return key;
+}
+
+void WebPlatform::dropTypedAhead() { jsDropKeys(); }
+void WebPlatform::bell() { jsBell(); }
+double WebPlatform::clockSeconds() { return jsClock(); }
+
+bool WebPlatform::printLine(const std::string& line) { return jsPrintLine(line.c_str()) != 0; }
+
+FileRead WebPlatform::readFile(const std::string& name, std::size_t limit) {
+    char* buffer = nullptr;
+    int length = 0;
+    const int status = jsReadFile(name.c_str(), static_cast<int>(limit), &buffer, &length);
+    std::string bytes(buffer, static_cast<std::size_t>(length));
+    std::free(buffer);
+    FileRead file;
+    if (status == 2) file.error = bytes;
+    else file.bytes = bytes;
+    file.truncated = status == 1;
+    return file;
+}
+
+std::string WebPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    return taken(jsWriteFile(name.c_str(), bytes.data(), static_cast<int>(bytes.size())));
+}
+
+std::string WebPlatform::removeFile(const std::string& name) { return taken(jsRemoveFile(name.c_str())); }
+
+}  // namespace grulk

@@ -1,0 +1,33 @@
+// The browser's platform: the grid drawn as text in the page, keys from the
+// page, the browser's clock, the game's own generator, and saved games kept
+// one IndexedDB record each. Its waits block the game through ASYNCIFY and
+// never spin: one key listener and at most one timer a wait.
+#pragma once
+
+#include "console/Platform.h"
+#include "console/Random.h"
+
+namespace grulk {
+
+class WebPlatform : public Platform {
+public:
+    void present(const Grid& grid) override;
+    std::optional<Key> readKey(std::optional<double> seconds) override;
+    void dropTypedAhead() override;
+    void bell() override;
+    double clockSeconds() override;
+    void seedRandom(std::uint32_t seed) override { random_.seed(seed); }
+    float randomUniform() override { return random_.next(); }
+    bool printLine(const std::string& line) override;
+    FileRead readFile(const std::string& name, std::size_t limit) override;
+    std::string replaceFile(const std::string& name, const std::string& bytes) override;
+    std::string removeFile(const std::string& name) override;
+
+private:
+    GameRandom random_;
+};
+
+// The page's screen shows a grid (for replays, which have no keyboard).
+void showInPage(const Grid& grid);
+
+}  // namespace grulk
