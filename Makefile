@@ -6,7 +6,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRULK_WERROR=ON
 
-.PHONY: play test sanitize bench fuzz install uninstall clean
+.PHONY: play test web-tests sanitize bench fuzz install uninstall clean web-site web web-bench
 
 play:
 	@tools/setup.sh play
@@ -20,6 +20,26 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	tools/check_layers.sh
+	$(MAKE) --no-print-directory web-tests
+
+# The page in Debian's chromium, against the terminal build's replays.
+web-tests: web-site
+	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
+	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site GRULK_BUILD=$(CURDIR)/$(BUILD) \
+	  GRULK_REPLAYS=$(CURDIR)/tests/replays node --test
+
+# The browser version: the static site in build-web/site/; `make web` serves it locally.
+web-site:
+	@tools/setup.sh web
+	@tools/web-site.sh
+
+web: web-site
+	@echo "Grulk on http://127.0.0.1:$(or $(PORT),8080)/ (Ctrl-C ends it)"
+	@cd build-web/site && python3 -m http.server --bind 127.0.0.1 $(or $(PORT),8080)
+
+web-bench: web-site
+	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
+	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
 
 sanitize:
 	@tools/setup.sh test
@@ -50,4 +70,4 @@ uninstall:
 	rm -f $(BUILD)/install_manifest.txt
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-install-test
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-web

@@ -27,6 +27,8 @@ constexpr const char* gameInPlay = "\x01in-play";
 EM_JS(void, jsEnded, (int status, const char* message), { grulkPage.ended(status, UTF8ToString(message)); });
 EM_JS(void, jsReplayed, (const char* screens, const char* message),
       { grulkPage.replayed(UTF8ToString(screens), UTF8ToString(message)); });
+EM_JS(void, jsReplaySaved, (const char* name, const void* bytes, int length),
+      { grulkPage.replaySaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
 
 // Shows the replay in the page and keeps its screens as the terminal build writes them.
 class PageReplayView : public ReplayView {
@@ -54,6 +56,9 @@ int replayRecording(const std::string& path) {
         PageReplayView view(out);
         try {
             ReplayPlatform replay(in, view);
+            replay.onSave = [](const std::string& name, const std::string& bytes) {
+                jsReplaySaved(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+            };
             Console console(replay);
             Game game(console);
             try {

@@ -281,6 +281,7 @@ std::string ReplayPlatform::replaceFile(const std::string& name, const std::stri
     if (field(event, 2) != bytes)
         throw ReplayError{"line " + std::to_string(event.line) + ": the game saves other bytes to '" + name +
                           "' than the recording holds"};
+    if (onSave) onSave(name, bytes);
     return {};
 }
 

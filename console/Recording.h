@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,9 @@ public:
 
     // The game ended by itself: the recording must say the same.
     void finish(const ProgramExit& end);
+
+    // Told of every file the game saves, once its bytes are found the recorded ones.
+    std::function<void(const std::string& name, const std::string& bytes)> onSave;
 
 private:
     RecordedEvent next(std::string_view wanted);

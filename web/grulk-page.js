@@ -216,7 +216,13 @@ window.grulkPage = {
     if (message) statusElement.textContent = message;
     document.getElementById("again").hidden = false;
   },
+  // A replay saves nothing, but tells what the game saved, for comparison.
+  replaySaved(name, bytes) {
+    window.grulkReplaySaves = window.grulkReplaySaves ?? {};
+    window.grulkReplaySaves[name] = bytes;
+  },
   replayed(screens, message) {
+    window.grulkReplaySaves = window.grulkReplaySaves ?? {};
     window.grulkReplayScreens = screens;
     window.grulkReplayMessage = message;
     document.body.dataset.replayed = message ? "stopped" : "yes";

@@ -1,0 +1,304 @@
+// The browser page in Debian's chromium: the same game to the character as
+// the terminal build, its saved games, a closed tab's game, and waits that
+// never spin. Run by ctest with GRULK_SITE, GRULK_BUILD and GRULK_REPLAYS set.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import puppeteer from "puppeteer-core";
+
+const site = process.env.GRULK_SITE;
+const build = process.env.GRULK_BUILD;
+const replays = process.env.GRULK_REPLAYS;
+let server;
+let origin;
+let browser;
+let profile;
+
+function serve(root) {
+  const types = { ".wasm": "application/wasm", ".js": "text/javascript", ".css": "text/css", ".html": "text/html",
+    ".woff2": "font/woff2", ".rec": "text/plain" };
+  return http.createServer((request, response) => {
+    const url = new URL(request.url, "http://localhost");
+    const name = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname.slice(1));
+    const file = name.startsWith("replays/") ? path.join(replays, path.basename(name)) : path.join(root, path.basename(name));
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { "content-type": types[path.extname(file)] ?? "application/octet-stream" });
+      response.end(data);
+    });
+  });
+}
+
+before(async () => {
+  server = serve(site).listen(0, "127.0.0.1");
+  await new Promise((resolve) => server.once("listening", resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), "grulk-chromium-"));
+  const args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");  // chromium refuses root without it
+  browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+});
+
+const screenText = (page) => page.$eval("#screen", (element) => element.textContent);
+
+async function showing(page, text, timeout = 10000) {
+  await page.waitForFunction((wanted) => document.getElementById("screen").textContent.includes(wanted),
+    { timeout }, text);
+}
+
+async function open(query = "") {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => console.error("page:", error.message));
+  await page.goto(`${origin}/${query}`);
+  return page;
+}
+
+async function toFirstTurn(page) {
+  await showing(page, "Grulk");
+  await page.keyboard.press("Space");
+  await showing(page, "Instructions?");
+  await page.keyboard.press("n");
+  await showing(page, "Enter your Command.");
+}
+
+const panel = async (page) => (await screenText(page)).split("\n").slice(0, 10).join("\n");
+
+async function typeLine(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press("Enter");
+}
+
+const unescape = (field) =>
+  Buffer.from(field.slice(1).replace(/%([0-9A-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))), "latin1");
+
+// The files a recorded game wrote, by name, as its recording holds them.
+function writtenIn(recording) {
+  const files = {};
+  for (const line of fs.readFileSync(recording, "latin1").split("\n")) {
+    const words = line.split(" ");
+    if (words[1] === "write" && words[3] === "ok") files[unescape(words[2]).toString("latin1")] = unescape(words[4]);
+  }
+  return files;
+}
+
+// The terminal build's screens for a recording, as --replay --screens writes them.
+function terminalScreens(recording) {
+  return execFileSync(path.join(build, "grulk"), ["--replay", recording, "--screens"], { encoding: "utf8" });
+}
+
+test("replays of the catalogue show the terminal build's screens", async () => {
+  for (const name of fs.readdirSync(replays).filter((file) => file.endsWith(".rec"))) {
+    const page = await open(`?replay=replays/${name}`);
+    await page.waitForFunction(() => document.body.dataset.replayed, { timeout: 60000 });
+    const screens = await page.evaluate(() => window.grulkReplayScreens);
+    const message = await page.evaluate(() => window.grulkReplayMessage);
+    assert.ok(message === "" || message.includes("cut short"), `${name}: ${message}`);
+    assert.equal(screens, terminalScreens(path.join(replays, name)), name);
+    assert.equal(screens, fs.readFileSync(path.join(replays, name.replace(/\.rec$/, ".screens")), "utf8"), name);
+    // What the game saved in the page is what the terminal build wrote for the same recording.
+    const saved = await page.evaluate(() => Object.fromEntries(
+      Object.entries(window.grulkReplaySaves).map(([file, bytes]) => [file, Array.from(bytes)])));
+    for (const [file, bytes] of Object.entries(writtenIn(path.join(replays, name))))
+      assert.deepEqual(Buffer.from(saved[file] ?? []), bytes, `${name}: ${file}`);
+    await page.close();
+  }
+});
+
+test("?seed=N gives the game of grulk --seed N", async () => {
+  const keys = path.join(profile, "first-turn.keys");
+  fs.writeFileSync(keys, " n");
+  const recording = path.join(profile, "seed.rec");
+  execFileSync(path.join(build, "tests", "make_recording"), ["1234", keys, recording]);
+  const screens = terminalScreens(recording).split("\f\n").filter(Boolean);
+  const page = await open("?seed=1234");
+  await toFirstTurn(page);
+  assert.equal((await screenText(page)) + "\n", screens[screens.length - 1]);
+  await page.close();
+});
+
+test("the screen is text: 25 rows of 80, colours in spans, the messages for a screen reader", async () => {
+  const page = await open("?seed=5");
+  await toFirstTurn(page);
+  const rows = (await screenText(page)).split("\n");
+  assert.equal(rows.length, 25);
+  for (const row of rows) assert.equal([...row].length, 80);
+  assert.equal(await page.$eval("#screen", (e) => getComputedStyle(e).whiteSpace), "pre");
+  assert.equal(await page.$eval("#screen .f14.b1", (e) => getComputedStyle(e).color), "rgb(255, 255, 85)");
+  assert.match(await page.$eval("#messages", (e) => e.textContent), /Enter your Command\./);
+  await page.close();
+});
+
+test("a save survives a reload", async () => {
+  const page = await open("?seed=42");
+  await toFirstTurn(page);
+  const before = await panel(page);
+  await page.keyboard.press("v");
+  await showing(page, "Enter filename to save to");
+  await typeLine(page, "kept.grk");
+  await showing(page, "Enter your Command.");
+  await page.reload();
+  await showing(page, "Grulk");
+  await page.goto(`${origin}/?seed=7`);
+  await toFirstTurn(page);
+  await page.keyboard.press("l");
+  await showing(page, "Enter filename to load");
+  await typeLine(page, "kept.grk");
+  await showing(page, "Enter your Command.");
+  assert.equal(await panel(page), before);
+  await page.close();
+});
+
+test("a file saved by the terminal build uploads and loads", async () => {
+  const keys = path.join(profile, "save.keys");
+  fs.writeFileSync(keys, " nvfrom-terminal.grk\n");
+  const recording = path.join(profile, "save.rec");
+  execFileSync(path.join(build, "tests", "make_recording"), ["99", keys, recording]);
+  const file = path.join(profile, "from-terminal.grk");
+  fs.writeFileSync(file, writtenIn(recording)["from-terminal.grk"]);
+  const page = await open("?seed=3");
+  await toFirstTurn(page);
+  const upload = await page.$("#upload");
+  await upload.uploadFile(file);
+  await page.waitForFunction(() => document.getElementById("saves").textContent.includes("from-terminal.grk"));
+  await page.focus("#screen");
+  await page.keyboard.press("l");
+  await showing(page, "Enter filename to load");
+  await typeLine(page, "from-terminal.grk");
+  await showing(page, "Enter your Command.");
+  const other = await open("?seed=99");
+  await toFirstTurn(other);
+  assert.equal(await panel(page), await panel(other));
+  await page.close();
+  await other.close();
+});
+
+test("two pages saving keep each other's games", async () => {
+  const first = await open("?seed=11");
+  await toFirstTurn(first);
+  const second = await open("?seed=12");
+  await toFirstTurn(second);
+  for (const [page, name] of [[first, "first.grk"], [second, "second.grk"], [first, "first-again.grk"]]) {
+    await page.bringToFront();
+    await page.keyboard.press("v");
+    await showing(page, "Enter filename to save to");
+    await typeLine(page, name);
+    await showing(page, "Enter your Command.");
+  }
+  const names = await second.evaluate(async () => storage.keys("saves"));
+  for (const name of ["first.grk", "second.grk", "first-again.grk"]) assert.ok(names.includes(name), name);
+  await first.close();
+  await second.close();
+});
+
+test("a closed tab's game is offered and continues", async () => {
+  const page = await open("?seed=21");
+  await toFirstTurn(page);
+  await page.keyboard.press("z");  // a refused key: the next turn keeps the game
+  await showing(page, "Not Valid Input.");
+  await page.keyboard.press("Space");
+  await showing(page, "Enter your Command.");
+  const before = await panel(page);
+  await page.close();
+  const again = await open("");
+  await again.waitForSelector("#offer:not([hidden])");
+  await again.click("#continue");
+  await toFirstTurn(again);
+  assert.equal(await panel(again), before);
+  // An ending discards it.
+  await again.keyboard.press("q");
+  await showing(again, "Do you want a printout?");
+  await again.keyboard.press("n");
+  await again.waitForFunction(() => document.body.dataset.ended === "0");
+  assert.equal(await again.evaluate(async () => storage.get("kept", "in-play")), undefined);
+  await again.close();
+});
+
+test("a wait at the command prompt runs no timer", async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.timerCalls = 0;
+    const original = window.setTimeout;
+    window.setTimeout = (callback, ...rest) => original(() => { window.timerCalls++; callback(); }, ...rest);
+  });
+  await page.goto(`${origin}/?seed=31`);
+  await toFirstTurn(page);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const before = await page.evaluate(() => window.timerCalls);
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  assert.equal(await page.evaluate(() => window.timerCalls), before);
+  await page.close();
+});
+
+// A PNG screenshot's pixels (8-bit RGBA or RGB, not interlaced).
+function pixels(png) {
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  const channels = png[25] === 6 ? 4 : 3;
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString("latin1", at + 4, at + 8) === "IDAT") chunks.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const out = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? out[y * stride + x - channels] : 0;
+      const up = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const upLeft = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      const paeth = () => {
+        const p = left + up - upLeft;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        return a <= b && a <= c ? left : b <= c ? up : upLeft;
+      };
+      const add = [0, left, up, (left + up) >> 1, paeth()][filter];
+      out[y * stride + x] = (value + add) & 255;
+    }
+  }
+  return { width, height, channels, at: (x, y) => out.subarray(y * stride + x * channels, y * stride + x * channels + 3) };
+}
+
+test("the frame's double line in column 1 joins from row 4 to row 22", async () => {
+  const page = await open("?seed=41");
+  await toFirstTurn(page);
+  await page.setViewport({ width: 1000, height: 700 });
+  await page.evaluate(() => fit());
+  const box = await page.$eval("#screen", (element) => {
+    const r = element.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  const image = pixels(Buffer.from(await page.screenshot({ clip: box })));
+  const rowHeight = image.height / 25;
+  const cellWidth = image.width / 80;
+  // Column 1's vertical strokes: the columns of its cell with yellow pixels.
+  const yellow = (p) => p[0] > 200 && p[1] > 200 && p[2] < 150;
+  const middle = Math.floor(6 * rowHeight);
+  const strokes = [];
+  for (let x = 0; x < Math.ceil(cellWidth); x++) if (yellow(image.at(x, middle))) strokes.push(x);
+  assert.ok(strokes.length >= 2, "no double line in column 1");
+  for (const x of strokes) {
+    for (let y = Math.floor(3 * rowHeight); y < Math.floor(22 * rowHeight); y++)
+      assert.ok(yellow(image.at(x, y)), `a gap at x ${x}, y ${y}`);
+  }
+  await page.close();
+});
