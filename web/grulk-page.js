@@ -108,7 +108,7 @@ function escapeHtml(text) {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-let lastRows = [];
+let fitted = false;
 
 function showScreen(text, colours) {
   const rows = text.split("\n");
@@ -130,7 +130,6 @@ function showScreen(text, colours) {
     if (row < rows.length - 1) html += "\n";
   }
   screenElement.innerHTML = html;
-  lastRows = rows;
   // The message area, for a screen reader.
   const messages = rows.slice(16, 22).map((r) => [...r].slice(28, 55).join("").trim()).filter(Boolean).join(" ");
   if (messagesElement.textContent !== messages) messagesElement.textContent = messages;
@@ -148,6 +147,7 @@ const coarse = window.matchMedia("(pointer: coarse)");
 window.grulkPage = {
   present(text, colours) {
     showScreen(text, colours);
+    if (!fitted) fit();  // the first screen gives the screen its size
     // At the prompts for a name, the device's keyboard is wanted.
     if (coarse.matches && /Enter filename to|Enter Name -->/.test(text)) typing.focus();
   },
@@ -230,13 +230,17 @@ window.grulkPage = {
   },
 };
 
-// ---- Scaling: whole-pixel font sizes, the largest at which 80x25 fits.
+// ---- Scaling: whole-pixel font sizes, the largest at which 80x25 fits,
+// with the touch keys (where they show) still in the window below it.
 function fit() {
   screenElement.style.fontSize = "20px";
   const width = screenElement.scrollWidth / 20;
   const height = screenElement.scrollHeight / 20;
-  const room = Math.min((window.innerWidth * 0.98 - 20) / width, (window.innerHeight * 0.9) / height);
+  const keysHeight = document.getElementById("touch").offsetHeight;
+  const room = Math.min((window.innerWidth * 0.98 - 20) / width, (window.innerHeight * 0.9 - keysHeight) / height);
+  if (!Number.isFinite(room)) return;  // nothing shown yet
   screenElement.style.fontSize = `${Math.max(6, Math.floor(room))}px`;
+  fitted = true;
 }
 window.addEventListener("resize", fit);
 
@@ -318,7 +322,6 @@ function startGame(args, preRun = []) {
 }
 
 async function start() {
-  fit();
   listSaves().catch(() => {});
   navigator.storage?.persist?.().catch(() => {});
   const query = new URLSearchParams(location.search);

@@ -229,6 +229,62 @@ test("a closed tab's game is offered and continues", async () => {
   await again.close();
 });
 
+test("a full quota answers Disk full and the game goes on", async () => {
+  const page = await open("?seed=51");
+  await toFirstTurn(page);
+  await page.evaluate(() => {
+    storage.put = async () => { throw new DOMException("the quota is used up", "QuotaExceededError"); };
+  });
+  await page.keyboard.press("v");
+  await showing(page, "Enter filename to save to");
+  await typeLine(page, "full.grk");
+  await showing(page, "Disk full");
+  await page.keyboard.press("Space");
+  await showing(page, "Enter your Command.");
+  await page.close();
+});
+
+test("blinking is steady reverse video when the browser asks for reduced motion", async () => {
+  const page = await open("?seed=52");
+  await toFirstTurn(page);
+  const look = () => page.evaluate(() => {
+    const span = document.createElement("span");
+    span.className = "f14 b1 blink";
+    span.textContent = "Yes!";
+    document.getElementById("screen").append(span);
+    const style = getComputedStyle(span);
+    const result = { animation: style.animationName, color: style.color, background: style.backgroundColor };
+    span.remove();
+    return result;
+  });
+  assert.equal((await look()).animation, "blink");
+  await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+  assert.deepEqual(await look(), { animation: "none", color: "rgb(0, 0, 170)", background: "rgb(255, 255, 85)" });
+  await page.close();
+});
+
+test("on a touch screen: buttons for the keys, and a text input at the name prompts", async () => {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { width: 900, height: 700, hasTouch: true, isMobile: true }, userAgent: "" });
+  await page.goto(`${origin}/?seed=53`);
+  assert.equal(await page.evaluate(() => matchMedia("(pointer: coarse)").matches), true);
+  await showing(page, "Grulk");
+  const press = (key) => page.tap(`#touch button[data-key="${key}"]`);
+  await press("N");  // ends the title
+  await showing(page, "Instructions?");
+  await press("N");
+  await showing(page, "Enter your Command.");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+  await press("V");
+  await showing(page, "Enter filename to save to");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
+  await page.keyboard.type("tapped.grk");
+  await page.keyboard.press("Enter");
+  await showing(page, "Enter your Command.");
+  assert.ok((await page.evaluate(async () => storage.keys("saves"))).includes("tapped.grk"));
+  await page.close();
+});
+
 test("a wait at the command prompt runs no timer", async () => {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
