@@ -231,17 +231,18 @@ RecordedEvent ReplayPlatform::next(std::string_view wanted) {
             throw ProgramExit{128 + signal, signal, signal == SIGTERM || signal == SIGHUP};
         }
         if (how == "hangup") throw ProgramExit{128 + SIGHUP, 0, true};
-        mismatch(*event, "asks for " + std::string(wanted));
+        mismatch(*event, wanted);
     }
     return *event;
 }
 
 std::optional<Key> ReplayPlatform::readKey(std::optional<double> seconds) {
-    const RecordedEvent event = next("waits for a key");
+    const std::string_view wanted = seconds ? "waits for a key" : "waits for a key without a time limit";
+    const RecordedEvent event = next(wanted);
     view_.waitUntil(event.time);
     if (event.kind == "key") return field(event, 0);
     if (event.kind == "timeout" && seconds) return std::nullopt;
-    mismatch(event, seconds ? "waits for a key" : "waits for a key without a time limit");
+    mismatch(event, wanted);
 }
 
 void ReplayPlatform::dropTypedAhead() {

@@ -146,18 +146,21 @@ int openNewFile(const std::string& directory, std::string& temporary, int& error
     return fd;
 }
 
+// Gives an anonymous file a name, only if the name is free; 0 or the errno.
+int linkAnonymous(int fd, const std::string& name) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 // Gives the anonymous file a temporary name beside the target; rename then
 // puts it in place (a link cannot replace a name).
 int linkUnderTemporaryName(int fd, const std::string& directory, std::string& temporary) {
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name =
             directory + "/.grulk-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary = name;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
+        const int error = linkAnonymous(fd, name);
+        if (error == 0) temporary = name;
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }
@@ -238,13 +241,9 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes) 
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, bytes) || fsync(fd) != 0) error = errno;
-    if (error == 0 && temporary.empty()) {
-        // link() makes the name only if it is free.
-        const std::string source = "/proc/self/fd/" + std::to_string(fd);
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
-    } else if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) {
-        error = errno;
-    }
+    // A link makes the name only if it is free.
+    if (error == 0 && temporary.empty()) error = linkAnonymous(fd, name);
+    else if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) error = errno;
     close(fd);
     if (!temporary.empty()) unlink(temporary.c_str());
     return error == 0 ? std::string() : errorText(error, name, false);
