@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "commands/Actions.h"
+#include "commands/Combat.h"
+#include "commands/Movement.h"
+#include "commands/Treasure.h"
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
 #include "records/Endings.h"
@@ -35,14 +37,14 @@ void runGame(Game& game, const StartOptions& options) {
     c.setColour(playColour, playBackground, playBackground);
     c.clearScreen();
     c.hideKeyLine();
-    c.printAt(titlePosition.row, titlePosition.column, "Grulk");
+    c.printAt(titlePosition, "Grulk");
     pauseSeconds(game, 10);
-    c.printAt(instructionsQuestion.row, instructionsQuestion.column, "Do you wish to see the Grulk's Instructions?");
+    c.printAt(instructionsQuestion, "Do you wish to see the Grulk's Instructions?");
     while (s.answerKey.empty()) s.answerKey = upperCase(c.waitKey());
     if (s.answerKey == "Y") showInstructions(game);
 
     c.clearScreen();
-    c.printAt(preparePosition.row, preparePosition.column, "Prepare to Challenge the Grulk's Maze!!");
+    c.printAt(preparePosition, "Prepare to Challenge the Grulk's Maze!!");
     buildLevel(game);
     if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad)
         c.removeFile(*options.load);
@@ -52,7 +54,6 @@ void runGame(Game& game, const StartOptions& options) {
 }
 
 void playTurns(Game& game) {
-    game.inPlay = true;
     do {
         commandTurn(game);
     } while (game.state.level <= levelCount);

@@ -2,19 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
+
+#include "core/StartOptions.h"
 
 namespace grulk {
 
 struct Game;
 struct GameState;
-
-struct StartOptions {
-    std::uint32_t seed = 0;
-    std::optional<std::string> load;  // a saved game to start with
-    bool removeAfterLoad = false;     // a hang-up save, used once
-};
 
 // The seed of a game started at this time of day: its hundredths of a
 // second, rounded to the nearest whole number.

@@ -8,9 +8,9 @@
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
 #include "records/SavedGame.h"
-#include "records/SavedGameFormat.h"
-#include "console/ScriptedPlatform.h"
-#include "console/TerminalFiles.h"
+#include "core/SavedGameFormat.h"
+#include "platforms/ScriptedPlatform.h"
+#include "platforms/terminal/DiskFiles.h"
 
 using namespace grulk;
 

@@ -21,7 +21,7 @@
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
 #include "views/PlayScreen.h"
-#include "console/ScriptedPlatform.h"
+#include "platforms/ScriptedPlatform.h"
 
 using namespace grulk;
 

@@ -1,8 +1,11 @@
 // One exchange of blows with the room's monster, and its strike at a player
 // who runs.
+#include "commands/Combat.h"
+
 #include <cmath>
 
-#include "commands/Actions.h"
+#include "commands/CommandTurn.h"
+#include "commands/Movement.h"
 #include "core/Game.h"
 #include "records/Endings.h"
 #include "views/PlayScreen.h"
@@ -22,6 +25,11 @@ double draw(Game& game) { return game.console.randomUniform(); }
 
 }  // namespace
 
+void fight(Game& game) {
+    if (game.map.has(game.room(), Monster)) fightRound(game);
+    else refuse(game, "Nothing to fight!");
+}
+
 void fightRound(Game& game) {
     GameState& s = game.state;
     LevelMap& map = game.map;
@@ -32,11 +40,11 @@ void fightRound(Game& game) {
     const double playerInitiative = draw(game) * s.speed;
 
     if (playerInitiative >= monsterInitiative) {
-        message(game, messageRow, messageColumn, "You Deal the First Blow!!");
+        message(game, {messageRow, messageColumn}, "You Deal the First Blow!!");
         subtract(map.monsterStrength[room], playerBlow);
         subtract(s.strength, std::floor(monsterBlow * counterBlowFactor));
     } else {
-        message(game, messageRow, messageColumn, "Monster Strikes First!!");
+        message(game, {messageRow, messageColumn}, "Monster Strikes First!!");
         subtract(s.strength, monsterBlow);
         subtract(map.monsterStrength[room], std::floor(playerBlow * counterBlowFactor));
     }
@@ -54,10 +62,10 @@ void fightRound(Game& game) {
         map.monsterStrength[room] = 0;
         map.monsterSpeed[room] = 0;
         map.roomFeature[room][Monster] = 0;
-        message(game, messageRow + 1, messageColumn, "You killed the monster!");
+        message(game, {messageRow + 1, messageColumn}, "You killed the monster!");
     } else {
-        message(game, messageRow + 1, messageColumn, "Monster is still alive! ");
-        message(game, messageRow + 2, messageColumn, "Fight again or run.");
+        message(game, {messageRow + 1, messageColumn}, "Monster is still alive! ");
+        message(game, {messageRow + 2, messageColumn}, "Fight again or run.");
     }
     updateStatus(game);
     pauseSeconds(game, fightPause);
@@ -71,14 +79,14 @@ void escapeCheck(Game& game) {
     const double chase = draw(game) * map.monsterSpeed[room];
     const double flight = draw(game) * s.speed;
     if (flight < chase) {
-        message(game, messageRow, messageColumn, "Monster hit you when you");
-        message(game, messageRow + 1, messageColumn, "turned your back to run.");
+        message(game, {messageRow, messageColumn}, "Monster hit you when you");
+        message(game, {messageRow + 1, messageColumn}, "turned your back to run.");
         subtract(s.strength, std::floor(map.monsterStrength[room] * draw(game) * escapeBlowFactor));
     } else {
-        message(game, messageRow, messageColumn, "You got away!");
+        message(game, {messageRow, messageColumn}, "You got away!");
     }
     if (map.goldAmount[room] != 0) {
-        message(game, messageRow + 2, messageColumn, "Monster got the Gold!");
+        message(game, {messageRow + 2, messageColumn}, "Monster got the Gold!");
         map.goldAmount[room] = 0;
         map.roomFeature[room][Treasure] = 0;
     }

@@ -54,8 +54,8 @@ void Console::printText(std::string_view text, bool lineEnd) {
 
 void Console::printNumber(float value, bool lineEnd) { printText(screenNumber(value), lineEnd); }
 
-void Console::printAt(int row, int column, std::string_view text) {
-    setCursor(row, column);
+void Console::printAt(Position at, std::string_view text) {
+    setCursor(at.row, at.column);
     printText(text, true);
 }
 
@@ -120,7 +120,9 @@ std::string trimmed(const std::string& text) {
 std::string Console::readAcceptedLine(bool askMark, bool number, float& numberValue) {
     for (;;) {
         if (askMark) printText("? ", false);
+        notify({Event::Kind::lineBegins, number ? "number" : "name"});
         const std::string line = trimmed(editLine());
+        notify({Event::Kind::lineEnds, {}});
         const bool taken = line.find(',') == std::string::npos && (!number || parseDecimal(line, numberValue));
         if (taken) return line;
         newLine();
@@ -168,8 +170,8 @@ std::string upperCase(std::string text) {
 
 std::string rowText(const Grid& grid, int row) {
     std::string text;
-    for (int column = 1; column <= screenColumns; ++column) text += utf8Encode(cp437ToUnicode(grid.at(row, column).code));
-    return text;
+    for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(grid.at(row, column).code);
+    return cp437ToUtf8(text);
 }
 
 }  // namespace grulk

@@ -3,13 +3,21 @@
 // the keyboard, clock, random source, printer and files of the platform.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/Platform.h"
 
 namespace grulk {
+
+// A place on the screen, (row, column), 1-based.
+struct Position {
+    int row;
+    int column;
+};
 
 class Console {
 public:
@@ -24,7 +32,7 @@ public:
     void printText(std::string_view text, bool lineEnd);
     void printNumber(float value, bool lineEnd);
     // setCursor, then printText with a line end.
-    void printAt(int row, int column, std::string_view text);
+    void printAt(Position at, std::string_view text);
     // The grid has no function-key legend on row 25 to hide.
     void hideKeyLine() {}
 
@@ -53,6 +61,13 @@ public:
     }
     std::string removeFile(const std::string& name) { return platform_.removeFile(name); }
 
+    // Tells the platform, and whoever listens to this console, of an event.
+    void notify(const Event& event) {
+        platform_.notify(event);
+        if (listener_) listener_(event);
+    }
+    void listen(std::function<void(const Event&)> listener) { listener_ = std::move(listener); }
+
     void printerText(std::string_view text, bool lineEnd);
     void printerNumber(float value, bool lineEnd);
 
@@ -78,6 +93,7 @@ private:
     std::uint8_t background_ = 0;
     std::string printerLine_;
     bool lineCut_ = false;
+    std::function<void(const Event&)> listener_;
 };
 
 // a-z become A-Z; nothing else changes.

@@ -103,4 +103,10 @@ std::string utf8ToCp437(std::string_view utf8) {
     return out;
 }
 
+std::string cp437ToUtf8(std::string_view codes) {
+    std::string text;
+    for (const char code : codes) text += utf8Encode(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    return text;
+}
+
 }  // namespace grulk

@@ -16,6 +16,9 @@ std::uint8_t unicodeToCp437(char32_t character);
 // UTF-8 text to CP437 codes, one code per character.
 std::string utf8ToCp437(std::string_view utf8);
 
+// CP437 codes as UTF-8 text.
+std::string cp437ToUtf8(std::string_view codes);
+
 // One character as UTF-8.
 std::string utf8Encode(char32_t character);
 

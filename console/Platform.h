@@ -1,7 +1,8 @@
 // The narrow table of what the game needs from the machine: a display for the
 // 80x25 grid, the keyboard, the clock, the random source, the printer and the
-// files the player names. One real implementation (the terminal) and one
-// scripted one for tests.
+// files the player names, and one way to hear of the game's events. The
+// backends (terminal, browser, recording and replay, scripted for tests)
+// live under platforms/.
 #pragma once
 
 #include <array>
@@ -57,6 +58,23 @@ public:
     virtual float randomUniform() = 0;
 };
 
+// What a backend may want to know beyond the screen: a page that speaks the
+// message area, or focuses its text input while a line is typed.
+struct Event {
+    enum class Kind {
+        turn,        // a command turn begins
+        ending,      // an ending is shown: text "death", "quit" or "out"
+        lineBegins,  // a typed line is read: text "number" (a room) or "name"
+        lineEnds,
+        message,     // text: what the message area says now, its rows joined by "\n"
+        saved,       // text: the name of the file the game was saved to
+        loaded,      // text: the name of the file a game was loaded from
+        summary,     // text: the play screen in words, what changed first
+    };
+    Kind kind;
+    std::string text;
+};
+
 class Platform : public RandomSource {
 public:
     // Brings the display up to date with the grid.
@@ -82,6 +100,8 @@ public:
     virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
     // Removes the named file; the error text, empty on success.
     virtual std::string removeFile(const std::string& name) = 0;
+    // Hears of an event of the game; most backends have no use for it.
+    virtual void notify(const Event& event) { (void)event; }
 };
 
 }  // namespace grulk

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 

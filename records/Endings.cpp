@@ -24,15 +24,14 @@ float finalScoreValue(const GameState& s) {
 
 void die(Game& game) {
     showDeath(game);
-    game.inPlay = false;
-    if (game.onEnding) game.onEnding(Ending::death);
+    game.console.notify({Event::Kind::ending, endingName(Ending::death)});
     throw ProgramExit{0};
 }
 
 void finalScore(Game& game) {
     showFinalScore(game, finalScoreValue(game.state));
-    game.inPlay = false;
-    if (game.onEnding) game.onEnding(game.state.level > levelCount ? Ending::out : Ending::quit);
+    const Ending ending = game.state.level > levelCount ? Ending::out : Ending::quit;
+    game.console.notify({Event::Kind::ending, endingName(ending)});
     GameState& s = game.state;
     s.answerKey = upperCase(game.console.waitKey());
     if (s.answerKey == "Y") printReport(game);

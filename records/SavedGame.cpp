@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "console/FileErrors.h"
 #include "core/Game.h"
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
 
@@ -11,12 +12,12 @@ namespace grulk {
 
 namespace {
 
-constexpr const char* badFileNameOrNumber = "Bad file name or number";
-constexpr const char* badFileName = "Bad file name";
+using fileErrors::badFileName;
+using fileErrors::badFileNameOrNumber;
 constexpr const char* loadPrompt = "Enter filename to load -->";
 
 void showError(Game& game, const std::string& error) {
-    game.console.printAt(fileError.row, fileError.column, error);
+    game.console.printAt(fileError, error);
     pressAnyKey(game);
 }
 
@@ -39,7 +40,7 @@ std::string load(Game& game, const std::string& name) {
     if (!file.error.empty()) return file.error;
     std::string error = readSavedGameText(file.bytes, game.state, game.map);
     if (!error.empty() && file.truncated) error = notASavedGame;
-    if (error.empty()) game.loaded = true;
+    if (error.empty()) game.console.notify({Event::Kind::loaded, name});
     return error;
 }
 
@@ -49,7 +50,8 @@ void saveGame(Game& game) {
     std::string error;
     const std::string name = askName(game, "Enter filename to save to -->", true, error);
     if (error.empty()) error = game.console.replaceFile(name, savedGameText(game.state, game.map));
-    if (!error.empty()) showError(game, error);
+    if (error.empty()) game.console.notify({Event::Kind::saved, name});
+    else showError(game, error);
 }
 
 void loadGame(Game& game) {

@@ -7,7 +7,7 @@ seconds=${1:-60}
 out=build-fuzz
 mkdir -p "$out/corpus"
 clang++-14 -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  fuzz/saved_game_fuzz.cpp records/SavedGameFormat.cpp console/NumberFormat.cpp -o "$out/saved_game_fuzz"
+  fuzz/saved_game_fuzz.cpp core/SavedGameFormat.cpp console/NumberFormat.cpp -o "$out/saved_game_fuzz"
 cp tests/unit/fixtures/*.grk "$out/corpus/"
 "$out/saved_game_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
   "$out/corpus" 2>&1 | tee "$out/fuzz.log" | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR)' || true

@@ -10,7 +10,7 @@ namespace grulk {
 void showDeath(Game& game) {
     Console& c = game.console;
     c.clearScreen();
-    c.printAt(deathMessage.row, deathMessage.column, "You are dead.  Better luck next time, SUCKER!!");
+    c.printAt(deathMessage, "You are dead.  Better luck next time, SUCKER!!");
 }
 
 void showFinalScore(Game& game, float score) {

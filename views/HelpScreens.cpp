@@ -175,7 +175,7 @@ void showHelp(Game& game) {
         } else if (s.answerKey == "X") {
             c.clearScreen();
         } else {
-            c.printAt(helpRefusal.row, helpRefusal.column, "Try choosing a LISTED SELECTION, BOZO!");
+            c.printAt(helpRefusal, "Try choosing a LISTED SELECTION, BOZO!");
             pauseSeconds(game, 10);
         }
     }

@@ -38,7 +38,21 @@ constexpr std::array<const char*, 23> frameLooks = {
     "╚══════════════════════════╩═══════════════════════════╩═╧══════════════╧═════╝",
 };
 
-void printAt(Console& console, Position at, std::string_view text) { console.printAt(at.row, at.column, text); }
+// What the message area says, for a backend that speaks it.
+void notifyMessages(Game& game) {
+    std::string text;
+    for (int row = messageTop; row <= messageBottom; ++row) {
+        std::string line;
+        for (int column = messageLeft; column < messageLeft + messageWidth; ++column)
+            line += static_cast<char>(game.console.grid().at(row, column).code);
+        const auto end = line.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        const auto start = line.find_first_not_of(' ');
+        if (!text.empty()) text += '\n';
+        text += cp437ToUtf8(line.substr(start, end - start + 1));
+    }
+    game.console.notify({Event::Kind::message, text});
+}
 
 void numberAt(Console& console, Position at, float value) {
     console.setCursor(at.row, at.column);
@@ -74,18 +88,23 @@ void drawFrame(Game& game) {
     for (int row = 1; row <= 23; ++row) game.console.printText(frameRow(row), true);
 }
 
+void backToPlay(Game& game) {
+    drawFrame(game);
+    showAdjacentRooms(game);
+}
+
 void updateStatus(Game& game) {
     Console& c = game.console;
     const GameState& s = game.state;
     const LevelMap& map = game.map;
     const int room = game.room();
 
-    printAt(c, levelField, "   ");
-    printAt(c, roomField, "   ");
-    printAt(c, experienceField, "     ");
-    printAt(c, goldBlank, "     ");
-    printAt(c, speedField, "   ");
-    printAt(c, strengthField, "   ");
+    c.printAt(levelField, "   ");
+    c.printAt(roomField, "   ");
+    c.printAt(experienceField, "     ");
+    c.printAt(goldBlank, "     ");
+    c.printAt(speedField, "   ");
+    c.printAt(strengthField, "   ");
     numberAt(c, levelField, s.level);
     numberAt(c, roomField, s.room);
     numberAt(c, experienceField, s.experience);
@@ -96,29 +115,29 @@ void updateStatus(Game& game) {
     if (map.has(room, Monster)) {
         c.setCursor(monsterPresence.row, monsterPresence.column);
         marked(c, blinkingMarkColour, [&] { c.printText("Present In Room!", true); });
-        printAt(c, monsterSpeedField, "      ");
-        printAt(c, monsterStrengthField, "        ");
+        c.printAt(monsterSpeedField, "      ");
+        c.printAt(monsterStrengthField, "        ");
         numberAt(c, monsterSpeedField, map.monsterSpeed[room]);
         numberAt(c, monsterStrengthField, map.monsterStrength[room]);
     } else {
-        printAt(c, monsterPresence, "Not Present!    ");
-        printAt(c, monsterSpeedField, "      ");
-        printAt(c, monsterStrengthField, "        ");
+        c.printAt(monsterPresence, "Not Present!    ");
+        c.printAt(monsterSpeedField, "      ");
+        c.printAt(monsterStrengthField, "        ");
     }
 
-    printAt(c, treasureField, map.has(room, Treasure) ? "Gold in Room!" : "             ");
+    c.printAt(treasureField, map.has(room, Treasure) ? "Gold in Room!" : "             ");
 
     if (map.has(room, GrulkMagic)) showYes(c, magicField);
-    else printAt(c, magicField, "No! ");
+    else c.printAt(magicField, "No! ");
     if (map.has(room, GrulkGass)) showYes(c, gassField);
-    else printAt(c, gassField, "No! ");
+    else c.printAt(gassField, "No! ");
 
     c.setCursor(secretDoorField.row, secretDoorField.column);
     if (map.has(room, SecretDoor)) marked(c, markColour, [&] { c.printNumber(map.secretDoorTo[room], true); });
     else c.printText("    ", true);
 
     if (map.has(room, GrulkSlide)) showYes(c, slideField);
-    else printAt(c, slideField, "    ");
+    else c.printAt(slideField, "    ");
 }
 
 void listAdjacentRooms(Game& game) {
@@ -130,17 +149,21 @@ void listAdjacentRooms(Game& game) {
 }
 
 void showAdjacentRooms(Game& game) {
-    printAt(game.console, adjacentRooms, std::string(adjacentRoomsWidth, ' '));
+    game.console.printAt(adjacentRooms, std::string(adjacentRoomsWidth, ' '));
     game.console.setCursor(adjacentRooms.row, adjacentRooms.column);
     listAdjacentRooms(game);
 }
 
 void clearMessages(Game& game) {
     for (game.state.loopI = messageTop; game.state.loopI <= messageBottom; ++game.state.loopI)
-        game.console.printAt(static_cast<int>(game.state.loopI), messageLeft, std::string(messageWidth, ' '));
+        game.console.printAt({static_cast<int>(game.state.loopI), messageLeft}, std::string(messageWidth, ' '));
+    notifyMessages(game);
 }
 
-void message(Game& game, int row, int column, std::string_view text) { game.console.printAt(row, column, text); }
+void message(Game& game, Position at, std::string_view text) {
+    game.console.printAt(at, text);
+    notifyMessages(game);
+}
 
 // The deadline is recorded from the time of day; the wait itself is measured
 // by the platform on a clock that never jumps, so a pause ends on time across
@@ -152,9 +175,9 @@ void pauseSeconds(Game& game, float seconds) {
 }
 
 void pressAnyKey(Game& game) {
-    printAt(game.console, keyPrompt, "<Press any key to Continue>");
+    game.console.printAt(keyPrompt, "<Press any key to Continue>");
     game.console.waitKey();
-    printAt(game.console, keyPrompt, std::string(messageWidth, ' '));
+    game.console.printAt(keyPrompt, std::string(messageWidth, ' '));
 }
 
 void showNewLevel(Game& game, std::optional<int> grulkRoom) {

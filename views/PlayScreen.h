@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "views/Positions.h"
+
 namespace grulk {
 
 struct Game;
@@ -14,14 +16,16 @@ struct Game;
 const std::string& frameRow(int row);
 
 void drawFrame(Game& game);
+// The play screen drawn again after a page or a prompt covered it.
+void backToPlay(Game& game);
 void updateStatus(Game& game);
 void showAdjacentRooms(Game& game);
 void listAdjacentRooms(Game& game);
 void clearMessages(Game& game);
 void pauseSeconds(Game& game, float seconds);
 void pressAnyKey(Game& game);
-// A message at (row, column), with a line end.
-void message(Game& game, int row, int column, std::string_view text);
+// A message at a place in the message area, with a line end.
+void message(Game& game, Position at, std::string_view text);
 // After a new level is built: on the Grulk's level, where the Grulk waits,
 // and the player's key.
 void showNewLevel(Game& game, std::optional<int> grulkRoom);

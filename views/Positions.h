@@ -1,12 +1,9 @@
 // Where the game's screens put things: (row, column), 1-based.
 #pragma once
 
-namespace grulk {
+#include "console/Console.h"
 
-struct Position {
-    int row;
-    int column;
-};
+namespace grulk {
 
 // The title and the questions before play.
 constexpr Position titlePosition{12, 34};

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "app/ProgramFlow.h"
-#include "console/Recording.h"
-#include "console/ScriptedPlatform.h"
+#include "app/Session.h"
+#include "app/UniqueFile.h"
+#include "platforms/Recording.h"
+#include "platforms/ScriptedPlatform.h"
 #include "core/Game.h"
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 
@@ -62,27 +64,20 @@ int main(int argc, char** argv) {
     }
     StartOptions start;
     start.seed = seed;
-    std::string how = "load -";
     if (argc == 5) {
         const std::string saved = startingGame(argv[4]);
         if (saved.empty()) return std::fprintf(stderr, "make_recording: no start '%s'\n", argv[4]), 2;
         const std::string name = std::string(argv[4]) + ".grk";
         platform.files[name] = saved;
         start.load = name;
-        how = "load " + escapeField(name);
     }
-    std::FILE* out = std::fopen(argv[3], "w");
-    if (out == nullptr) return std::perror(argv[3]), 1;
-    RecordingPlatform recorder(platform, out, seed, GRULK_VERSION, how);
-    Console console(recorder);
-    Game game(console);
+    const UniqueFile out(std::fopen(argv[3], "w"));
+    if (!out) return std::perror(argv[3]), 1;
+    RecordingPlatform recorder(platform, out.get(), start);
     try {
-        runGame(game, start);
-    } catch (const ProgramExit& end) {
-        recorder.recordEnd(end);
+        recorder.recordEnd(runSession(recorder, start).exit);
     } catch (const ScriptEnded&) {
         // The script ran out: the recording stops, as a crash would stop it.
     }
-    std::fclose(out);
     return 0;
 }

@@ -10,8 +10,8 @@
 
 #include "core/Game.h"
 #include "app/ProgramFlow.h"
-#include "records/SavedGameFormat.h"
-#include "console/ScriptedPlatform.h"
+#include "core/SavedGameFormat.h"
+#include "platforms/ScriptedPlatform.h"
 
 using namespace grulk;
 

@@ -12,10 +12,12 @@
 #include "core/Game.h"
 #include "app/ProgramFlow.h"
 #include "console/Cp437.h"
-#include "commands/Actions.h"
+#include "commands/Combat.h"
+#include "commands/Movement.h"
+#include "commands/Treasure.h"
 #include "core/LevelGenerator.h"
 #include "views/PlayScreen.h"
-#include "console/ScriptedPlatform.h"
+#include "platforms/ScriptedPlatform.h"
 
 namespace grulk {
 

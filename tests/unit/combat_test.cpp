@@ -1,7 +1,9 @@
 #include <optional>
 
 #include "GameFixture.h"
-#include "commands/Actions.h"
+#include "commands/Combat.h"
+#include "commands/Movement.h"
+#include "commands/Treasure.h"
 
 using namespace grulk;
 

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "GameFixture.h"
-#include "app/KeptFiles.h"
+#include "app/HangupSaves.h"
+#include "app/KeptFolders.h"
+#include "app/ScoreFile.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "GameFixture.h"
 #include "commands/CommandTurn.h"
 #include "core/Arithmetic.h"
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 

@@ -1,5 +1,7 @@
 #include "GameFixture.h"
-#include "commands/Actions.h"
+#include "commands/Combat.h"
+#include "commands/Movement.h"
+#include "commands/Treasure.h"
 #include "commands/CommandTurn.h"
 
 using namespace grulk;

@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "GameFixture.h"
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 #include "app/ProgramFlow.h"
 
 using namespace grulk;
@@ -100,8 +100,10 @@ TEST_F(ProgramFlowTest, AGameStartsWithTheSavedGameItIsGiven) {
     LevelMap savedMap;
     savedMap.visited[3] = 1;
     platform.files["kept.grk"] = savedGameText(saved, savedMap);
+    bool loaded = false;
+    console.listen([&](const Event& event) { loaded = loaded || event.kind == Event::Kind::loaded; });
     for (const bool removeAfterLoad : {false, true}) {
-        game.loaded = false;
+        loaded = false;
         platform.type(" n");
         levelOneTape();
         StartOptions options;
@@ -110,7 +112,7 @@ TEST_F(ProgramFlowTest, AGameStartsWithTheSavedGameItIsGiven) {
         EXPECT_THROW(runGame(game, options), ScriptEnded);
         EXPECT_EQ(game.state.gold, 777);
         EXPECT_EQ(game.state.room, 3);
-        EXPECT_TRUE(game.loaded);
+        EXPECT_TRUE(loaded);
         EXPECT_EQ(text(2, 69, 72), " 777");
         EXPECT_EQ(platform.files.count("kept.grk"), removeAfterLoad ? 0u : 1u);
         platform.files["kept.grk"] = savedGameText(saved, savedMap);
@@ -121,14 +123,14 @@ TEST_F(ProgramFlowTest, AGameStartsWithTheSavedGameItIsGiven) {
     levelOneTape();
     StartOptions missing;
     missing.load = "gone.grk";
-    game.loaded = false;
+    loaded = false;
     EXPECT_THROW(runGame(game, missing), ScriptEnded);
     bool named = false;
     for (const Grid& shown : platform.shown)
         named = named || (shownText(shown, 12, 12, 45) == "Enter filename to load -->gone.grk" &&
                           shownText(shown, 14, 12, 25) == "File not found");
     EXPECT_TRUE(named);
-    EXPECT_FALSE(game.loaded);
+    EXPECT_FALSE(loaded);
     EXPECT_EQ(game.state.gold, 0);
     EXPECT_EQ(line(18), "║    │                 │   ║  Enter your Command.      ║ │      Hazards!!     ║");
 }

@@ -4,7 +4,7 @@
 
 #include "GameFixture.h"
 #include "console/Console.h"
-#include "console/Recording.h"
+#include "platforms/Recording.h"
 
 using namespace grulk;
 
@@ -41,11 +41,11 @@ std::string recordedGame(ScriptedPlatform& platform, std::uint32_t seed) {
         platform.type("lgame.grk\r");
         platform.type("lmissing\rk");
         platform.type("qy Tess\r");
-        RecordingPlatform recorder(platform, out, seed, "test", "load -");
-        Console console(recorder);
-        Game game(console);
         StartOptions start;
         start.seed = seed;
+        RecordingPlatform recorder(platform, out, start, "test");
+        Console console(recorder);
+        Game game(console);
         try {
             runGame(game, start);
         } catch (const ProgramExit& end) {
@@ -73,8 +73,8 @@ Replayed replay(const std::string& recording) {
         Console console(platform);
         Game game(console);
         StartOptions start;
-        start.seed = platform.recordedSeed();
-        start.load = platform.recordedLoad();
+        start.seed = platform.recordedStart().seed;
+        start.load = platform.recordedStart().load;
         try {
             runGame(game, start);
         } catch (const ProgramExit& end) {

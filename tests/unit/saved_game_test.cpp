@@ -18,8 +18,8 @@
 #include "core/LevelGenerator.h"
 #include "app/ProgramFlow.h"
 #include "records/SavedGame.h"
-#include "records/SavedGameFormat.h"
-#include "console/TerminalFiles.h"
+#include "core/SavedGameFormat.h"
+#include "platforms/terminal/DiskFiles.h"
 
 using namespace grulk;
 

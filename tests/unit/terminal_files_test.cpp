@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "GameFixture.h"
-#include "console/TerminalFiles.h"
+#include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;
@@ -36,10 +36,8 @@ protected:
         char pattern[] = "/tmp/grulk-files-XXXXXX";
         dir = mkdtemp(pattern);
         platform.realFiles = true;
-        saveHooks = {};
     }
     void TearDown() override {
-        saveHooks = {};
         fs::remove_all(dir);
     }
     std::string savedText() {
@@ -123,8 +121,9 @@ TEST_F(TerminalFilesTest, AKillDuringTheSaveLeavesNothingBehind) {
     writeFile(name, "old");
     const pid_t child = fork();
     if (child == 0) {
-        saveHooks.afterWrite = [] { _exit(9); };
-        replaceFileOnDisk(name, "new contents");
+        SaveHooks hooks;
+        hooks.afterWrite = [] { _exit(9); };
+        replaceFileOnDisk(name, "new contents", hooks);
         _exit(0);
     }
     int status = 0;
@@ -136,10 +135,11 @@ TEST_F(TerminalFilesTest, AKillDuringTheSaveLeavesNothingBehind) {
 }
 
 TEST_F(TerminalFilesTest, WithoutAnonymousFilesTheNamedTemporaryFileServes) {
-    saveHooks.noAnonymousFiles = true;
+    SaveHooks hooks;
+    hooks.noAnonymousFiles = true;
     const std::string name = dir + "/game.grk";
     writeFile(name, "old");
-    EXPECT_EQ(replaceFileOnDisk(name, "new"), "");
+    EXPECT_EQ(replaceFileOnDisk(name, "new", hooks), "");
     EXPECT_EQ(fileContents(name), "new");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"game.grk"});
 }

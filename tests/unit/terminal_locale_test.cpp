@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/TerminalPlatform.h"
+#include "platforms/terminal/TerminalPlatform.h"
 
 using namespace grulk;
 

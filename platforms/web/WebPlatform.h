@@ -11,6 +11,12 @@ namespace grulk {
 
 class WebPlatform : public Platform {
 public:
+    // The name under which the page keeps the game in play (not one a player types: it starts with \1).
+    static constexpr const char* gameInPlay = "\x01in-play";
+
+    // Hands the page what it must know of the game, as a JSON object.
+    void handOverConstants(const std::string& json);
+
     void present(const Grid& grid) override;
     std::optional<Key> readKey(std::optional<double> seconds) override;
     void dropTypedAhead() override;
@@ -22,6 +28,7 @@ public:
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;
+    void notify(const Event& event) override;
 
 private:
     GameRandom random_;

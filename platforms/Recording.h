@@ -33,6 +33,8 @@
 
 #include "console/Platform.h"
 #include "console/Random.h"
+#include "console/Version.h"
+#include "core/StartOptions.h"
 
 namespace grulk {
 
@@ -53,10 +55,10 @@ struct RecordedEvent {
 // that a crash or a hang-up keeps everything up to that moment.
 class RecordingPlatform : public Platform {
 public:
-    // out is written and flushed; the caller opened it and closes it.
-    // start is the header's last line: "load -", "load :<name>" or "resume :<name>".
-    RecordingPlatform(Platform& inner, std::FILE* out, std::uint32_t seed, std::string_view programVersion,
-                      const std::string& start);
+    // out is written and flushed; the caller opened it and closes it. The
+    // header tells how the game starts.
+    RecordingPlatform(Platform& inner, std::FILE* out, const StartOptions& start,
+                      std::string_view version = programVersion);
 
     void present(const Grid& grid) override { inner_.present(grid); }
     std::optional<Key> readKey(std::optional<double> seconds) override;
@@ -69,6 +71,7 @@ public:
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;
+    void notify(const Event& event) override { inner_.notify(event); }
 
     // How the program ended.
     void recordEnd(const ProgramExit& end);
@@ -106,11 +109,9 @@ public:
     // Reads the header; throws ReplayError.
     ReplayPlatform(std::FILE* in, ReplayView& view);
 
-    std::uint32_t recordedSeed() const { return seed_; }
-    // The saved game the recorded game started with, and whether it was a
-    // hang-up save that the game removed once loaded.
-    const std::optional<std::string>& recordedLoad() const { return load_; }
-    bool recordedResume() const { return resume_; }
+    // How the recorded game started: its seed, the saved game it started
+    // with, and whether that was a hang-up save that the game removed once loaded.
+    const StartOptions& recordedStart() const { return start_; }
 
     void present(const Grid& grid) override { view_.present(grid); }
     std::optional<Key> readKey(std::optional<double> seconds) override;
@@ -139,9 +140,7 @@ private:
 
     std::FILE* in_;
     ReplayView& view_;
-    std::uint32_t seed_ = 0;
-    std::optional<std::string> load_;
-    bool resume_ = false;
+    StartOptions start_;
     int line_ = 0;
     GameRandom random_;
 };

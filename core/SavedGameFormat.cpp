@@ -1,4 +1,4 @@
-#include "records/SavedGameFormat.h"
+#include "core/SavedGameFormat.h"
 
 #include <cmath>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "console/WebPlatform.h"
+#include "platforms/web/WebPlatform.h"
 
 #include <emscripten.h>
 
@@ -12,29 +12,32 @@ namespace grulk {
 
 namespace {
 
-// The page's side of each call is in the page's script (window.grulkPage).
+// The page's side of each call is the page object it gave the module (Module.page).
 
 // The rows as UTF-8 text, a line end between them, and each cell's colours
 // as one byte: foreground (0-15) + 16 when blinking, then 32 x background.
 EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn), {
-    grulkPage.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn);
+    Module.page.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn);
 });
 
 // Resolves with 1 when a key is there, 0 when the time (ms, or forever when
 // negative) ran out.
-EM_ASYNC_JS(int, jsWaitKey, (double milliseconds), { return await grulkPage.waitKey(milliseconds); });
+EM_ASYNC_JS(int, jsWaitKey, (double milliseconds), { return await Module.page.waitKey(milliseconds); });
 
 // The next key typed: its text, or "\u0001" and the name of a key without one.
 EM_JS(char*, jsTakeKey, (), {
-    const key = grulkPage.takeKey();
+    const key = Module.page.takeKey();
     const size = lengthBytesUTF8(key) + 1;
     const text = _malloc(size);
     stringToUTF8(key, text, size);
     return text;
 });
 
-EM_JS(void, jsDropKeys, (), { grulkPage.dropKeys(); });
-EM_JS(void, jsBell, (), { grulkPage.bell(); });
+EM_JS(void, jsConstants, (const char* json), { Module.page.constants(UTF8ToString(json)); });
+EM_JS(void, jsNotify, (const char* kind, const char* text), { Module.page.notify(UTF8ToString(kind), UTF8ToString(text)); });
+
+EM_JS(void, jsDropKeys, (), { Module.page.dropKeys(); });
+EM_JS(void, jsBell, (), { Module.page.bell(); });
 
 EM_JS(double, jsClock, (), {
     const now = new Date();
@@ -45,7 +48,7 @@ EM_JS(double, jsClock, (), {
 // malloc'd buffer of the returned length, or of the error text's when the
 // status says so.
 EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* length), {
-    const result = await grulkPage.readFile(UTF8ToString(name), limit);
+    const result = await Module.page.readFile(UTF8ToString(name), limit);
     const bytes = result.error !== undefined ? new TextEncoder().encode(result.error) : result.bytes;
     const buffer = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, buffer);
@@ -56,7 +59,7 @@ EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* leng
 
 // The error text ("" on success), malloc'd.
 EM_ASYNC_JS(char*, jsWriteFile, (const char* name, const void* bytes, int length), {
-    const error = await grulkPage.writeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
+    const error = await Module.page.writeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
     const size = lengthBytesUTF8(error) + 1;
     const text = _malloc(size);
     stringToUTF8(error, text, size);
@@ -64,14 +67,28 @@ EM_ASYNC_JS(char*, jsWriteFile, (const char* name, const void* bytes, int length
 });
 
 EM_ASYNC_JS(char*, jsRemoveFile, (const char* name), {
-    const error = await grulkPage.removeFile(UTF8ToString(name));
+    const error = await Module.page.removeFile(UTF8ToString(name));
     const size = lengthBytesUTF8(error) + 1;
     const text = _malloc(size);
     stringToUTF8(error, text, size);
     return text;
 });
 
-EM_ASYNC_JS(int, jsPrintLine, (const char* line), { return await grulkPage.printLine(UTF8ToString(line)) ? 1 : 0; });
+EM_ASYNC_JS(int, jsPrintLine, (const char* line), { return await Module.page.printLine(UTF8ToString(line)) ? 1 : 0; });
+
+const char* eventName(Event::Kind kind) {
+    switch (kind) {
+        case Event::Kind::turn: return "turn";
+        case Event::Kind::ending: return "ending";
+        case Event::Kind::lineBegins: return "line-begins";
+        case Event::Kind::lineEnds: return "line-ends";
+        case Event::Kind::message: return "message";
+        case Event::Kind::saved: return "saved";
+        case Event::Kind::loaded: return "loaded";
+        case Event::Kind::summary: return "summary";
+    }
+    return "";
+}
 
 std::string taken(char* text) {
     std::string result = text;
@@ -91,6 +108,10 @@ void showInPage(const Grid& grid) {
 }
 
 void WebPlatform::present(const Grid& grid) { showInPage(grid); }
+
+void WebPlatform::handOverConstants(const std::string& json) { jsConstants(json.c_str()); }
+
+void WebPlatform::notify(const Event& event) { jsNotify(eventName(event.kind), event.text.c_str()); }
 
 std::optional<Key> WebPlatform::readKey(std::optional<double> seconds) {
     if (!jsWaitKey(seconds ? *seconds * 1000 : -1)) return std::nullopt;

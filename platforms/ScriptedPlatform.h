@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/FileErrors.h"
 #include "console/Platform.h"
 #include "console/Random.h"
-#include "console/TerminalFiles.h"
+#include "platforms/terminal/DiskFiles.h"
 
 namespace grulk {
 
@@ -41,6 +42,7 @@ public:
     std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
     bool realFiles = false;                         // use the file system instead of the folder
     int bells = 0;
+    std::vector<Event> events;  // every event the game told, in order
 
     // Each character of text becomes one key.
     void type(std::string_view text) {
@@ -101,7 +103,7 @@ public:
         if (realFiles) return readFileFromDisk(name, limit);
         FileRead result;
         if (auto error = fileErrors.find(name); error != fileErrors.end()) result.error = error->second;
-        else if (auto file = files.find(name); file == files.end()) result.error = "File not found";
+        else if (auto file = files.find(name); file == files.end()) result.error = grulk::fileErrors::fileNotFound;
         else {
             result.bytes = file->second.substr(0, limit);
             result.truncated = file->second.size() > limit;
@@ -118,9 +120,11 @@ public:
 
     std::string removeFile(const std::string& name) override {
         if (realFiles) return removeFileFromDisk(name);
-        if (files.erase(name) == 0) return "File not found";
+        if (files.erase(name) == 0) return grulk::fileErrors::fileNotFound;
         return {};
     }
+
+    void notify(const Event& event) override { events.push_back(event); }
 
     static inline const Key idleMark = "\xff(idle)";
 

@@ -1,4 +1,4 @@
-#include "console/Recording.h"
+#include "platforms/Recording.h"
 
 #include <cerrno>
 #include <csignal>
@@ -84,11 +84,13 @@ std::optional<std::string> unescapeField(std::string_view field) {
     return out;
 }
 
-RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::uint32_t seed,
-                                     std::string_view programVersion, const std::string& start)
+RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, const StartOptions& start,
+                                     std::string_view version)
     : inner_(inner), out_(out) {
+    const std::string how = !start.load ? "load -"
+                                        : (start.removeAfterLoad ? "resume " : "load ") + escapeField(*start.load);
     std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
-                 static_cast<int>(programVersion.size()), programVersion.data(), seed, start.c_str());
+                 static_cast<int>(version.size()), version.data(), start.seed, how.c_str());
     std::fflush(out_);
 }
 
@@ -166,8 +168,8 @@ ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_
     const auto seed = parseNumber(header("seed "));
     if (!seed || *seed < 0 || *seed > 4294967295.0 || *seed != static_cast<double>(static_cast<std::uint32_t>(*seed)))
         throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
-    seed_ = static_cast<std::uint32_t>(*seed);
-    random_.seed(seed_);
+    start_.seed = static_cast<std::uint32_t>(*seed);
+    random_.seed(start_.seed);
     const std::string start = header("");
     const auto blank = start.find(' ');
     const std::string how = start.substr(0, blank);
@@ -175,9 +177,9 @@ ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_
         throw ReplayError{"line 4 is damaged: it should say how the game started"};
     const std::string name = start.substr(blank + 1);
     if (name != "-") {
-        load_ = unescapeField(name);
-        if (!load_) throw ReplayError{"line 4 is damaged: the name of the saved game"};
-        resume_ = how == "resume";
+        start_.load = unescapeField(name);
+        if (!start_.load) throw ReplayError{"line 4 is damaged: the name of the saved game"};
+        start_.removeAfterLoad = how == "resume";
     }
 }
 

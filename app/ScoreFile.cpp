@@ -1,4 +1,4 @@
-#include "app/KeptFiles.h"
+#include "app/ScoreFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,15 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "app/KeptFolders.h"
 #include "console/NumberFormat.h"
-#include "console/TerminalFiles.h"
+#include "platforms/terminal/DiskFiles.h"
 #include "records/Endings.h"
 
 namespace grulk {
@@ -23,24 +23,6 @@ namespace grulk {
 namespace {
 
 constexpr std::size_t scoresLimit = 1024 * 1024;
-
-// An XDG folder: the variable when it holds an absolute path, else the
-// fallback under $HOME.
-std::string xdgFolder(const char* variable, const char* fallback) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') return std::string(value) + "/grulk";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    return std::string(home) + "/" + fallback + "/grulk";
-}
-
-std::string makeFolder(const std::string& folder) {
-    if (folder.empty()) return "no HOME to keep files in";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return folder + ": " + error.message();
-    return {};
-}
 
 std::string localTime() {
     const std::time_t now = std::time(nullptr);
@@ -53,15 +35,6 @@ std::string localTime() {
     return iso;
 }
 
-const char* endingName(Ending ending) {
-    switch (ending) {
-        case Ending::death: return "death";
-        case Ending::quit: return "quit";
-        case Ending::out: return "out";
-    }
-    return "?";
-}
-
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> out;
     std::stringstream in(line);
@@ -70,48 +43,6 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 }  // namespace
-
-std::string stateFolder() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
-std::string dataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
-
-std::string saveAtHangUp(const std::string& savedText, std::string& errorText) {
-    const std::string folder = stateFolder();
-    errorText = makeFolder(folder);
-    if (!errorText.empty()) return {};
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "-%d-%02d.grk", static_cast<int>(getpid()), attempt);
-        const std::string path = folder + "/hangup-" + stamp + suffix;
-        errorText = createFileOnDisk(path, savedText);
-        if (errorText.empty()) return path;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) break;  // the name was free: a real failure
-    }
-    return {};
-}
-
-std::optional<std::string> newestHangUpSave() {
-    const std::string folder = stateFolder();
-    std::error_code error;
-    std::optional<std::string> newest;
-    std::filesystem::file_time_type newestTime{};
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("hangup-", 0) != 0 || entry.path().extension() != ".grk" || !entry.is_regular_file(error))
-            continue;
-        const auto time = entry.last_write_time(error);
-        if (!newest || time > newestTime || (time == newestTime && entry.path().string() > *newest)) {
-            newest = entry.path().string();
-            newestTime = time;
-        }
-    }
-    return newest;
-}
 
 std::string scoreLine(const GameState& s, Ending ending, std::optional<std::uint32_t> seed) {
     std::string line = localTime();

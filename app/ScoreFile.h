@@ -1,24 +1,13 @@
-// What the program keeps between runs, in the user's folders: the games saved
-// when the terminal hung up, and the scores of games that ended.
+// The scores of games that ended, one line a game, in the data folder.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/Game.h"
 
 namespace grulk {
-
-// $XDG_STATE_HOME/grulk, else ~/.local/state/grulk; empty when neither is known.
-std::string stateFolder();
-// $XDG_DATA_HOME/grulk, else ~/.local/share/grulk.
-std::string dataFolder();
-
-// Saves the game in play under a new name in the state folder, never over
-// another file. The file's path, or the error in errorText.
-std::string saveAtHangUp(const std::string& savedText, std::string& errorText);
-// The newest game saved at a hang-up.
-std::optional<std::string> newestHangUpSave();
 
 // The score file's line for a game that ended so, written now.
 std::string scoreLine(const GameState& state, Ending ending, std::optional<std::uint32_t> seed);

@@ -1,5 +1,6 @@
-// The terminal's file system: the saved games the player names. Errors come
-// back as the texts the player sees.
+// The files of the player's disk: the saved games the player names, the
+// printout and the files the program keeps. Errors come back as the texts
+// the player sees.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,17 @@ namespace grulk {
 // At most limit bytes of a regular file, under a shared lock.
 FileRead readFileFromDisk(const std::string& name, std::size_t limit);
 
+// Options of a save, for its tests: a call once the new contents are written and on
+// disk, before they have a name; and the named temporary file forced.
+struct SaveHooks {
+    void (*afterWrite)() = nullptr;
+    bool noAnonymousFiles = false;
+};
+
 // Writes a new file beside the target and renames it over the target only
 // when it is complete and on disk, so that a failure leaves the old file.
 // Only a regular file, or a new name, is ever replaced.
-std::string replaceFileOnDisk(const std::string& name, const std::string& bytes);
+std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks = {});
 
 // Removes a file; the error text, empty on success.
 std::string removeFileFromDisk(const std::string& name);
@@ -28,12 +36,5 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes);
 // a reader included).
 bool appendLineToFile(const std::string& path, const std::string& line);
 
-// For tests of the save: a call once the new contents are written and on
-// disk, before they have a name; and the named temporary file forced.
-struct SaveHooks {
-    void (*afterWrite)() = nullptr;
-    bool noAnonymousFiles = false;
-};
-inline SaveHooks saveHooks;
 
 }  // namespace grulk

@@ -1,4 +1,4 @@
-#include "console/TerminalFiles.h"
+#include "platforms/terminal/DiskFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,16 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/FileErrors.h"
+
 namespace grulk {
 
 namespace {
 
-constexpr const char* badFileName = "Bad file name";
-constexpr const char* fileNotFound = "File not found";
-constexpr const char* pathNotFound = "Path not found";
-constexpr const char* accessError = "Path/File access error";
-constexpr const char* permissionDenied = "Permission denied";
-constexpr const char* diskFull = "Disk full";
+using namespace fileErrors;
 
 constexpr int lockTries = 100;  // every 10 ms: a lock held over a second is another game's save
 constexpr useconds_t lockRetryMicroseconds = 10000;
@@ -128,8 +125,8 @@ std::string checkTarget(const std::string& path, Target& target) {
 // A file with no name in the target's directory, so that a kill before it is
 // complete leaves nothing behind; where the file system cannot make one, a
 // named temporary file.
-int openNewFile(const std::string& directory, std::string& temporary, int& error) {
-    if (!saveHooks.noAnonymousFiles) {
+int openNewFile(const std::string& directory, std::string& temporary, int& error, const SaveHooks& hooks) {
+    if (!hooks.noAnonymousFiles) {
         const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -165,17 +162,18 @@ int linkUnderTemporaryName(int fd, const std::string& directory, std::string& te
     return EEXIST;
 }
 
-std::string writeReplacing(const std::string& path, const std::string& text, const Target& target) {
+std::string writeReplacing(const std::string& path, const std::string& text, const Target& target,
+                           const SaveHooks& hooks) {
     const std::string directory = parentOf(path);
     std::string temporary;
     int error = 0;
-    const int fd = openNewFile(directory, temporary, error);
+    const int fd = openNewFile(directory, temporary, error, hooks);
     if (fd < 0) return errorText(error, path, false);
     const bool anonymous = temporary.empty();
     // The owner and group of the file replaced stay, where the system lets us.
     if (target.exists && fchown(fd, target.owner, target.group) != 0 && errno != EPERM) error = errno;
     if (error == 0 && (fchmod(fd, target.mode) != 0 || !writeAll(fd, text) || fsync(fd) != 0)) error = errno;
-    if (error == 0 && saveHooks.afterWrite) saveHooks.afterWrite();
+    if (error == 0 && hooks.afterWrite) hooks.afterWrite();
     if (error == 0 && anonymous) error = linkUnderTemporaryName(fd, directory, temporary);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
@@ -193,11 +191,11 @@ std::string writeReplacing(const std::string& path, const std::string& text, con
 
 }  // namespace
 
-std::string replaceFileOnDisk(const std::string& name, const std::string& bytes) {
+std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks) {
     const std::string path = followLinks(name);
     Target target;
     if (std::string error = checkTarget(path, target); !error.empty()) return error;
-    return writeReplacing(path, bytes, target);
+    return writeReplacing(path, bytes, target, hooks);
 }
 
 FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
@@ -236,7 +234,7 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes) 
     const std::string directory = parentOf(name);
     std::string temporary;
     int error = 0;
-    const int fd = openNewFile(directory, temporary, error);
+    const int fd = openNewFile(directory, temporary, error, {});
     if (fd < 0) return errorText(error, name, false);
     const mode_t mask = umask(0);
     umask(mask);

@@ -1,4 +1,4 @@
-#include "console/TerminalPlatform.h"
+#include "platforms/terminal/TerminalPlatform.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -24,8 +24,8 @@
 
 #include "console/Cp437.h"
 #include "console/Keys.h"
-#include "console/TerminalFiles.h"
-#include "console/TerminalSignals.h"
+#include "platforms/terminal/DiskFiles.h"
+#include "platforms/terminal/TerminalSignals.h"
 
 namespace grulk {
 

@@ -1,0 +1,33 @@
+#include "app/KeptFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace grulk {
+
+namespace {
+
+// An XDG folder: the variable when it holds an absolute path, else the
+// fallback under $HOME.
+std::string xdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') return std::string(value) + "/grulk";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/" + fallback + "/grulk";
+}
+
+}  // namespace
+
+std::string stateFolder() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
+std::string dataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string makeFolder(const std::string& folder) {
+    if (folder.empty()) return "no HOME to keep files in";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return folder + ": " + error.message();
+    return {};
+}
+
+}  // namespace grulk

@@ -1,0 +1,23 @@
+#include "app/Replay.h"
+
+#include "app/Session.h"
+
+namespace grulk {
+
+ReplayOutcome replayRecording(std::FILE* in, ReplayView& view,
+                              const std::function<void(const std::string&, const std::string&)>& onSave) {
+    try {
+        ReplayPlatform replay(in, view);
+        replay.onSave = onSave;
+        const SessionEnd end = runSession(replay, replay.recordedStart());
+        if (!end.failure.empty()) return {1, end.failure};
+        replay.finish(end.exit);
+        return {};
+    } catch (const ReplayError& error) {
+        return {1, "the replay stopped: " + error.message};
+    } catch (const ReplayCutShort&) {
+        return {0, "the recording ends here, before the game did (it was cut short)"};
+    }
+}
+
+}  // namespace grulk

@@ -1,0 +1,42 @@
+#include "app/Session.h"
+
+#include <exception>
+
+#include "app/ProgramFlow.h"
+#include "core/SavedGameFormat.h"
+
+namespace grulk {
+
+SessionEnd runSession(Platform& platform, const StartOptions& start, const SessionHooks& hooks) {
+    Console console(platform);
+    Game game(console);
+    // A game is in play from its first command turn until an ending is shown;
+    // a load makes the seed no longer the game's own.
+    bool inPlay = false;
+    bool loaded = false;
+    console.listen([&](const Event& event) {
+        if (event.kind == Event::Kind::turn) {
+            inPlay = true;
+            if (hooks.onTurn) hooks.onTurn(game);
+        } else if (event.kind == Event::Kind::ending) {
+            inPlay = false;
+            const auto ending = endingNamed(event.text);
+            if (hooks.onEnding && ending) hooks.onEnding(game.state, *ending, loaded ? std::nullopt : std::optional(start.seed));
+        } else if (event.kind == Event::Kind::loaded) {
+            loaded = true;
+        }
+    });
+    SessionEnd end{ProgramExit{1}, {}, std::nullopt};
+    try {
+        runGame(game, start);
+    } catch (const ProgramExit& exit) {
+        end.exit = exit;
+    } catch (const std::exception& error) {
+        end.failure = error.what();
+    }
+    if (inPlay) end.gameInPlay = savedGameText(game.state, game.map);
+    console.present();  // the last screen, as the terminal keeps it
+    return end;
+}
+
+}  // namespace grulk

@@ -1,0 +1,170 @@
+#include "app/TerminalRun.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/HangupSaves.h"
+#include "app/KeptFolders.h"
+#include "app/ProgramFlow.h"
+#include "app/Replay.h"
+#include "app/ScoreFile.h"
+#include "app/Session.h"
+#include "app/UniqueFile.h"
+#include "platforms/Recording.h"
+#include "platforms/terminal/TerminalPlatform.h"
+#include "platforms/terminal/TerminalSignals.h"
+
+namespace grulk {
+
+namespace {
+
+// What the game's run leaves to say on standard error once the terminal is back.
+struct Afterwords {
+    std::vector<std::string> lines;
+    void add(const std::string& line) { lines.push_back("grulk: " + line); }
+    void print() const {
+        for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+};
+
+// False, with the reason on standard error, when the terminal cannot run the game.
+bool openTerminal(std::optional<TerminalPlatform>& terminal) {
+    try {
+        terminal.emplace();
+        return true;
+    } catch (const TerminalError& error) {
+        terminal.reset();
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+}
+
+// Keeps the recorded pace on the terminal; a key pauses, another resumes, q ends.
+class TerminalReplayView : public ReplayView {
+public:
+    struct Quit {};
+    // The viewer's terminal ended the replay (a signal, a hang-up): not the game's own end.
+    struct Ended {
+        ProgramExit end;
+    };
+    TerminalReplayView(TerminalPlatform& terminal, double speed) : terminal_(terminal), speed_(speed) {}
+    void present(const Grid& grid) override { terminal_.present(grid); }
+    void waitUntil(double recordedSeconds) override {
+        try {
+            pace(recordedSeconds);
+        } catch (const ProgramExit& end) {
+            throw Ended{end};
+        }
+    }
+
+private:
+    void pace(double recordedSeconds) {
+        for (;;) {
+            const double left = recordedSeconds / speed_ - (now() - start_);
+            if (left <= 0) return;
+            const auto key = terminal_.readKey(left);
+            if (!key) return;
+            if (*key == "q" || *key == "Q") throw Quit{};
+            const double paused = now();
+            const auto resume = terminal_.readKey(std::nullopt);
+            if (resume && (*resume == "q" || *resume == "Q")) throw Quit{};
+            start_ += now() - paused;
+        }
+    }
+
+    static double now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    TerminalPlatform& terminal_;
+    double speed_;
+    double start_ = now();
+};
+
+}  // namespace
+
+int playInTerminal(const Options& options) {
+    StartOptions start;
+    start.load = options.load;
+    if (options.resume) {
+        start.load = newestHangUpSave();
+        start.removeAfterLoad = true;
+        if (!start.load) {
+            std::fprintf(stderr, "grulk: no game was saved at a hang-up (in %s)\n", stateFolder().c_str());
+            return 1;
+        }
+    }
+    UniqueFile recording;
+    if (options.record) {
+        recording.reset(std::fopen(options.record->c_str(), "w"));
+        if (!recording) {
+            std::fprintf(stderr, "grulk: cannot record into %s: %s\n", options.record->c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    std::optional<TerminalPlatform> terminal;
+    if (!openTerminal(terminal)) return 1;
+    start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
+
+    std::optional<RecordingPlatform> recorder;
+    if (recording) recorder.emplace(*terminal, recording.get(), start);
+    Platform& platform = recorder ? static_cast<Platform&>(*recorder) : *terminal;
+    Afterwords afterwords;
+    SessionHooks hooks;
+    hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
+        const std::string error = appendScore(dataFolder() + "/scores", scoreLine(state, ending, seed));
+        if (!error.empty()) afterwords.add("the score was not kept: " + error);
+    };
+
+    const SessionEnd end = runSession(platform, start, hooks);
+    if (end.exit.hungUp && end.gameInPlay) {
+        std::string error;
+        const std::string path = saveAtHangUp(*end.gameInPlay, error);
+        if (path.empty()) afterwords.add("the game in play could not be kept: " + error);
+        else afterwords.add("the game in play is kept in " + path);
+    }
+    if (recorder) recorder->recordEnd(end.exit);
+    recording.reset();
+    terminal->close(end.exit.status < 128 && end.failure.empty());
+    if (!end.failure.empty()) afterwords.add(end.failure);
+    if (const auto kept = newestHangUpSave())
+        afterwords.add("a game saved at a hang-up waits in " + *kept + ": grulk --resume continues it");
+    afterwords.print();
+    if (end.exit.signal != 0) dieBySignal(end.exit.signal);
+    return end.exit.status;
+}
+
+int replayInTerminal(const Options& options) {
+    const UniqueFile in(std::fopen(options.replay->c_str(), "r"));
+    if (!in) {
+        std::fprintf(stderr, "grulk: cannot read %s: %s\n", options.replay->c_str(), std::strerror(errno));
+        return 1;
+    }
+    ReplayOutcome outcome;
+    if (options.screens) {
+        ScreenWriter writer(stdout);
+        outcome = replayRecording(in.get(), writer);
+    } else {
+        std::optional<TerminalPlatform> terminal;
+        if (!openTerminal(terminal)) return 1;
+        TerminalReplayView view(*terminal, options.speed);
+        std::optional<ProgramExit> signal;
+        try {
+            outcome = replayRecording(in.get(), view);
+        } catch (const TerminalReplayView::Quit&) {
+        } catch (const TerminalReplayView::Ended& ended) {
+            signal = ended.end;
+        }
+        terminal->close(!signal);
+        if (signal && signal->signal != 0) dieBySignal(signal->signal);
+        if (signal) return signal->status;
+    }
+    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", outcome.message.c_str());
+    return outcome.status;
+}
+
+}  // namespace grulk
