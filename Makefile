@@ -1,32 +1,57 @@
-# Thin wrapper over CMake: `make play` builds and starts the game, `make test`
-# builds and runs every test, `make bench` prints the measurements.
-# Ninja's --quiet keeps the build silent except for what the compiler says.
-BUILD ?= build
-SANITIZE_BUILD ?= build-sanitize
+# A thin front over CMake's presets (CMakePresets.json): `make play` builds
+# and starts the game, `make test` builds and runs every test, `make bench`
+# prints the measurements. Ninja's --quiet keeps a build silent except for
+# what the compiler says.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRULK_WERROR=ON
 
-.PHONY: play test web-tests sanitize bench fuzz install uninstall clean web-site web web-bench
+.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench
 
 play:
 	@tools/setup.sh play
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(BUILD) --target grulk -j $(JOBS) -- --quiet
-	@./$(BUILD)/grulk
+	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
+	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
+	@./build/grulk
 
+# Unit, soak, end-to-end, replay, install, layer and format tests, then the
+# page in Debian's chromium (label web).
 test:
 	@tools/setup.sh test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	tools/check_layers.sh
-	$(MAKE) --no-print-directory web-tests
+	@cmake --preset default -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS) -- --quiet
+	@ctest --preset default -j $(JOBS)
 
-# The page in Debian's chromium, against the terminal build's replays.
-web-tests: web-site
-	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
-	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site GRULK_BUILD=$(CURDIR)/$(BUILD) \
-	  GRULK_REPLAYS=$(CURDIR)/tests/replays node --test
+sanitize:
+	@tools/setup.sh test
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS) -- --quiet
+	@ctest --preset sanitize -j $(JOBS)
+
+bench:
+	@tools/setup.sh test
+	@cmake --preset default -DGRULK_BENCHMARKS=ON >/dev/null
+	@cmake --build --preset default -j $(JOBS) -- --quiet
+	./build/bench/grulk_benchmarks
+	./build/bench/grulk_terminal_bench ./build/grulk
+
+fuzz:
+	@tools/setup.sh fuzz
+	tools/fuzz.sh $(or $(SECONDS_TO_FUZZ),60)
+
+# The house style, with Debian's clang-format-14 (the check is a test).
+format:
+	@tools/setup.sh format
+	tools/format.sh --fix
+
+install:
+	@tools/setup.sh play
+	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
+	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
+	cmake --install build --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+uninstall:
+	@test -f build/install_manifest.txt || { echo "grulk: nothing installed from build" >&2; exit 1; }
+	xargs rm -f < build/install_manifest.txt
+	rm -f build/install_manifest.txt
 
 # The browser version: the static site in build-web/site/; `make web` serves it locally.
 web-site:
@@ -41,33 +66,5 @@ web-bench: web-site
 	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
 	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
 
-sanitize:
-	@tools/setup.sh test
-	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DGRULK_SANITIZE=ON -DGRULK_BENCHMARKS=OFF
-	cmake --build $(SANITIZE_BUILD) --target grulk_unit_tests grulk_soak grulk -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
-
-bench:
-	@tools/setup.sh test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_BENCHMARKS=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	./$(BUILD)/bench/grulk_benchmarks
-	./$(BUILD)/bench/grulk_terminal_bench ./$(BUILD)/grulk
-
-fuzz:
-	@tools/setup.sh fuzz
-	tools/fuzz.sh $(or $(SECONDS_TO_FUZZ),60)
-
-install:
-	@tools/setup.sh play
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) --target grulk -j $(JOBS)
-	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
-
-uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "grulk: nothing installed from $(BUILD)" >&2; exit 1; }
-	xargs rm -f < $(BUILD)/install_manifest.txt
-	rm -f $(BUILD)/install_manifest.txt
-
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-web
+	rm -rf build build-release build-sanitize build-fuzz build-web

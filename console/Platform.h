@@ -75,7 +75,19 @@ struct Event {
     std::string text;
 };
 
-class Platform : public RandomSource {
+// The files the player names: saved games, read and replaced whole.
+class Files {
+public:
+    virtual ~Files() = default;
+    // At most `limit` bytes of the named file.
+    virtual FileRead readFile(const std::string& name, std::size_t limit) = 0;
+    // Puts bytes in the named file, whole or not at all; the error text, empty on success.
+    virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
+    // Removes the named file; the error text, empty on success.
+    virtual std::string removeFile(const std::string& name) = 0;
+};
+
+class Platform : public RandomSource, public Files {
 public:
     // Brings the display up to date with the grid.
     virtual void present(const Grid& grid) = 0;
@@ -94,12 +106,6 @@ public:
     virtual void seedRandom(std::uint32_t seed) = 0;
     // Sends one finished line to the printer; false when the printer fails.
     virtual bool printLine(const std::string& line) = 0;
-    // At most `limit` bytes of the named file.
-    virtual FileRead readFile(const std::string& name, std::size_t limit) = 0;
-    // Puts bytes in the named file, whole or not at all; the error text, empty on success.
-    virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
-    // Removes the named file; the error text, empty on success.
-    virtual std::string removeFile(const std::string& name) = 0;
     // Hears of an event of the game; most backends have no use for it.
     virtual void notify(const Event& event) { (void)event; }
 };

@@ -1,6 +1,6 @@
 // The platform for tests: scripted keys, a clock that moves only when a wait
 // times out, a tape of random draws, a printer that keeps its lines and an
-// in-memory folder of files (or the real file system, for tests of it).
+// in-memory folder of files (or other files, such as the disk, for tests of them).
 #pragma once
 
 #include <deque>
@@ -13,7 +13,6 @@
 #include "console/FileErrors.h"
 #include "console/Platform.h"
 #include "console/Random.h"
-#include "platforms/terminal/DiskFiles.h"
 
 namespace grulk {
 
@@ -40,7 +39,7 @@ public:
     std::vector<std::optional<double>> waits;  // the time limit of every wait
     std::map<std::string, std::string> files;      // the folder, by name
     std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
-    bool realFiles = false;                         // use the file system instead of the folder
+    Files* realFiles = nullptr;                     // files to use instead of the folder (the disk, in its tests)
     int bells = 0;
     std::vector<Event> events;  // every event the game told, in order
 
@@ -100,7 +99,7 @@ public:
     }
 
     FileRead readFile(const std::string& name, std::size_t limit) override {
-        if (realFiles) return readFileFromDisk(name, limit);
+        if (realFiles) return realFiles->readFile(name, limit);
         FileRead result;
         if (auto error = fileErrors.find(name); error != fileErrors.end()) result.error = error->second;
         else if (auto file = files.find(name); file == files.end()) result.error = grulk::fileErrors::fileNotFound;
@@ -112,14 +111,14 @@ public:
     }
 
     std::string replaceFile(const std::string& name, const std::string& bytes) override {
-        if (realFiles) return replaceFileOnDisk(name, bytes);
+        if (realFiles) return realFiles->replaceFile(name, bytes);
         if (auto error = fileErrors.find(name); error != fileErrors.end()) return error->second;
         files[name] = bytes;
         return {};
     }
 
     std::string removeFile(const std::string& name) override {
-        if (realFiles) return removeFileFromDisk(name);
+        if (realFiles) return realFiles->removeFile(name);
         if (files.erase(name) == 0) return grulk::fileErrors::fileNotFound;
         return {};
     }

@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Fuzzes the saved-game reader for a bounded time (seconds, default 60) under
-# address and undefined-behaviour sanitizers, seeded with real saved files.
+# Fuzzes each reader of outside bytes for a bounded time (seconds shared among
+# the targets, default 60) under address and undefined-behaviour sanitizers,
+# seeded with real files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
-mkdir -p "$out/corpus"
-clang++-14 -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  fuzz/saved_game_fuzz.cpp core/SavedGameFormat.cpp console/NumberFormat.cpp -o "$out/saved_game_fuzz"
-cp tests/unit/fixtures/*.grk "$out/corpus/"
-"$out/saved_game_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-  "$out/corpus" 2>&1 | tee "$out/fuzz.log" | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR)' || true
-if grep -qE 'ERROR|crash-|leak-|timeout-' "$out/fuzz.log"; then
-  echo "fuzz: found a fault, see $out/fuzz.log" >&2
-  exit 1
-fi
-echo "fuzz: no crash, leak or read outside an array in ${seconds}s"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -- --quiet
+# target | seed files
+targets=(
+  "saved_game_fuzz|tests/unit/fixtures/*.grk"
+)
+share=$((seconds / ${#targets[@]}))
+[ "$share" -ge 1 ] || share=1
+status=0
+for entry in "${targets[@]}"; do
+  name=${entry%%|*}
+  corpus=$out/corpus-$name
+  mkdir -p "$corpus"
+  # shellcheck disable=SC2086
+  cp ${entry#*|} "$corpus/"
+  "$out/fuzz/$name" -max_total_time="$share" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+    "$corpus" >"$out/$name.log" 2>&1 || true
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR)' \
+    "$out/$name.log" | sed "s/^/$name: /" || true
+  if grep -qE 'ERROR|crash-|leak-|timeout-' "$out/$name.log"; then
+    echo "fuzz: $name found a fault, see $out/$name.log" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "fuzz: no crash, leak or read outside an array in ${seconds}s"
+exit "$status"

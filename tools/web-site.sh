@@ -6,11 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
 site=$out/site
-export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer needs it
 mkdir -p "$out"
-emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 ||
-  { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" --target grulk_web -- --quiet
+# The web presets give emscripten's toolchain and the NODE_PATH its optimizer needs.
+cmake --preset web > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+cmake --build --preset web -- --quiet
 mkdir -p "$site"
 cp web/index.html web/grulk.css web/grulk-page.js "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
 

@@ -28,6 +28,16 @@ std::string replaceFileOnDisk(const std::string& name, const std::string& bytes,
 // Removes a file; the error text, empty on success.
 std::string removeFileFromDisk(const std::string& name);
 
+// The files above, for a platform's table.
+class DiskFiles : public Files {
+public:
+    FileRead readFile(const std::string& name, std::size_t limit) override { return readFileFromDisk(name, limit); }
+    std::string replaceFile(const std::string& name, const std::string& bytes) override {
+        return replaceFileOnDisk(name, bytes);
+    }
+    std::string removeFile(const std::string& name) override { return removeFileFromDisk(name); }
+};
+
 // Puts bytes under a name that must not exist yet, whole or not at all: never
 // over another file. The error text, empty on success.
 std::string createFileOnDisk(const std::string& name, const std::string& bytes);

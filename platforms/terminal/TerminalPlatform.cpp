@@ -61,6 +61,7 @@ constexpr int playBackground = 1;
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
     switch (code) {
+        // clang-format off
         case 179: case 186: return ACS_VLINE;
         case 196: case 205: return ACS_HLINE;
         case 218: case 201: case 213: case 214: return ACS_ULCORNER;
@@ -72,6 +73,7 @@ chtype fallbackCharacter(std::uint8_t code) {
         case 194: case 203: case 209: case 210: return ACS_TTEE;
         case 193: case 202: case 207: case 208: return ACS_BTEE;
         case 197: case 206: case 215: case 216: return ACS_PLUS;
+        // clang-format on
         default: break;
     }
     if (code >= 32 && code < 127) return code;

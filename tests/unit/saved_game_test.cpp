@@ -35,12 +35,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 class SavedGameTest : public GameTest {
 protected:
+    DiskFiles disk;
     std::string dir;
 
     void SetUp() override {
         char pattern[] = "/tmp/grulk-saves-XXXXXX";
         dir = mkdtemp(pattern);
-        platform.realFiles = true;
+        platform.realFiles = &disk;
     }
     void TearDown() override { fs::remove_all(dir); }
 

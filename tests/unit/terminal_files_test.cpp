@@ -31,11 +31,12 @@ std::vector<std::string> namesIn(const std::string& dir) {
 
 class TerminalFilesTest : public GameTest {
 protected:
+    DiskFiles disk;
     std::string dir;
     void SetUp() override {
         char pattern[] = "/tmp/grulk-files-XXXXXX";
         dir = mkdtemp(pattern);
-        platform.realFiles = true;
+        platform.realFiles = &disk;
     }
     void TearDown() override {
         fs::remove_all(dir);
