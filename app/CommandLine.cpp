@@ -54,10 +54,10 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = name == "--seed" || name == "--load" || name == "--record" || name == "--replay" ||
-                                name == "--speed";
-        const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--resume" ||
-                          name == "--screens";
+        const bool takesValue =
+            name == "--seed" || name == "--load" || name == "--record" || name == "--replay" || name == "--speed";
+        const bool flag =
+            name == "--help" || name == "--version" || name == "--scores" || name == "--resume" || name == "--screens";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
         if (flag && value) return UsageError{"option " + name + " takes no value"};
         if (takesValue && !value) {

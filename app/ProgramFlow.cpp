@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "commands/Combat.h"
+#include "commands/CommandTurn.h"
 #include "commands/Movement.h"
 #include "commands/Treasure.h"
-#include "commands/CommandTurn.h"
 #include "core/Game.h"
 #include "records/Endings.h"
 #include "records/SavedGame.h"
@@ -46,8 +46,7 @@ void runGame(Game& game, const StartOptions& options) {
     c.clearScreen();
     c.printAt(preparePosition, "Prepare to Challenge the Grulk's Maze!!");
     buildLevel(game);
-    if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad)
-        c.removeFile(*options.load);
+    if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad) c.removeFile(*options.load);
     drawFrame(game);
     showAdjacentRooms(game);
     playTurns(game);

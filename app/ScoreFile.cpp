@@ -93,8 +93,8 @@ std::string bestScores(const std::string& path) {
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.score > b.score; });
     std::string out = "The best games, from " + path + "\n\n";
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%3s  %-14s  %-5s  %5s  %-25s  %s\n", "", "Score", "Ended", "Level",
-                  "When", "Seed");
+    std::snprintf(buffer, sizeof buffer, "%3s  %-14s  %-5s  %5s  %-25s  %s\n", "", "Score", "Ended", "Level", "When",
+                  "Seed");
     out += buffer;
     for (std::size_t i = 0; i < rows.size() && i < 10; ++i) {
         const std::vector<std::string>& f = rows[i].fields;

@@ -21,7 +21,8 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
         } else if (event.kind == Event::Kind::ending) {
             inPlay = false;
             const auto ending = endingNamed(event.text);
-            if (hooks.onEnding && ending) hooks.onEnding(game.state, *ending, loaded ? std::nullopt : std::optional(start.seed));
+            if (hooks.onEnding && ending)
+                hooks.onEnding(game.state, *ending, loaded ? std::nullopt : std::optional(start.seed));
         } else if (event.kind == Event::Kind::loaded) {
             loaded = true;
         }

@@ -23,8 +23,8 @@ struct SessionHooks {
 
 struct SessionEnd {
     ProgramExit exit;
-    std::string failure;                     // the program's own failure, for standard error
-    std::optional<std::string> gameInPlay;   // the saved-game text of a game still in play at the end
+    std::string failure;                    // the program's own failure, for standard error
+    std::optional<std::string> gameInPlay;  // the saved-game text of a game still in play at the end
 };
 
 // Runs the game to its end. The last screen is brought to the display.

@@ -1,16 +1,16 @@
 // Benchmarks of the game logic, driven through the scripted platform.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include <benchmark/benchmark.h>
+
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
-#include "records/SavedGame.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/ScriptedPlatform.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "records/SavedGame.h"
 
 using namespace grulk;
 
@@ -68,8 +68,7 @@ void BM_SaveAndLoadFile(benchmark::State& run) {
         const FileRead file = readFileFromDisk(path, savedGameLimit);
         GameState state;
         LevelMap map;
-        if (!file.error.empty() || !readSavedGameText(file.bytes, state, map).empty())
-            run.SkipWithError("load failed");
+        if (!file.error.empty() || !readSavedGameText(file.bytes, state, map).empty()) run.SkipWithError("load failed");
     }
     std::remove(path.c_str());
     std::remove(dir.c_str());

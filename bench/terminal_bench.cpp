@@ -20,8 +20,8 @@
 
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
-#include "views/PlayScreen.h"
 #include "platforms/ScriptedPlatform.h"
+#include "views/PlayScreen.h"
 
 using namespace grulk;
 
@@ -112,7 +112,7 @@ long leastBytesForRefusedTurn() {
     commandTurn(game);    // shows the turn's prompt, then the refusal
     platform.type("q");
     try {
-        commandTurn(game);  // the prompt shown again; q in room 1 ends it
+        commandTurn(game);          // the prompt shown again; q in room 1 ends it
     } catch (const ScriptEnded&) {  // at the printout question
     }
     long least = 8;

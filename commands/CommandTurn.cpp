@@ -13,7 +13,6 @@ namespace {
 
 constexpr float refusalPause = 3;
 
-
 void carryOut(Game& game) {
     const std::string& key = game.state.commandKey;
     for (const Command& command : commandTable()) {

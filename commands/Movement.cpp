@@ -10,9 +10,9 @@
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
-#include "views/Positions.h"
 #include "records/Endings.h"
 #include "views/PlayScreen.h"
+#include "views/Positions.h"
 
 namespace grulk {
 

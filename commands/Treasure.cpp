@@ -22,7 +22,8 @@ constexpr float backfirePause = 3;
 }  // namespace
 
 void retrieve(Game& game) {
-    if (game.map.has(game.room(), Monster)) refuse(game, "Sorry, the monsters are", "guarding the Treasure.", messageRow + 1);
+    if (game.map.has(game.room(), Monster))
+        refuse(game, "Sorry, the monsters are", "guarding the Treasure.", messageRow + 1);
     else retrieveTreasure(game);
 }
 

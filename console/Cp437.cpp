@@ -82,10 +82,16 @@ char32_t utf8Decode(std::string_view text, std::size_t& length) {
     length = 1;
     int extra = 0;
     char32_t value = lead;
-    if (lead >= 0xF0 && lead < 0xF8) { extra = 3; value = lead & 0x07; }
-    else if (lead >= 0xE0) { extra = 2; value = lead & 0x0F; }
-    else if (lead >= 0xC0) { extra = 1; value = lead & 0x1F; }
-    else return lead;
+    if (lead >= 0xF0 && lead < 0xF8) {
+        extra = 3;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        extra = 2;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        extra = 1;
+        value = lead & 0x1F;
+    } else return lead;
     if (lead >= 0xF8 || text.size() <= static_cast<std::size_t>(extra)) return lead;
     for (int i = 1; i <= extra; ++i) {
         if ((byte(i) & 0xC0) != 0x80) return lead;

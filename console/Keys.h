@@ -24,10 +24,10 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 22> namedKeys = {{
-    {"ArrowUp", 72},   {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"Home", 71}, {"End", 79},
-    {"PageUp", 73},    {"PageDown", 81},  {"Insert", 82},    {"Delete", 83},     {"F1", 59},   {"F2", 60},
-    {"F3", 61},        {"F4", 62},        {"F5", 63},        {"F6", 64},         {"F7", 65},   {"F8", 66},
-    {"F9", 67},        {"F10", 68},       {"F11", 133},      {"F12", 134},
+    {"ArrowUp", 72}, {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"Home", 71}, {"End", 79},
+    {"PageUp", 73},  {"PageDown", 81},  {"Insert", 82},    {"Delete", 83},     {"F1", 59},   {"F2", 60},
+    {"F3", 61},      {"F4", 62},        {"F5", 63},        {"F6", 64},         {"F7", 65},   {"F8", 66},
+    {"F9", 67},      {"F10", 68},       {"F11", 133},      {"F12", 134},
 }};
 
 // The key of that name; a key without a known name has scan code 0.

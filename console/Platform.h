@@ -66,10 +66,10 @@ struct Event {
         ending,      // an ending is shown: text "death", "quit" or "out"
         lineBegins,  // a typed line is read: text "number" (a room) or "name"
         lineEnds,
-        message,     // text: what the message area says now, its rows joined by "\n"
-        saved,       // text: the name of the file the game was saved to
-        loaded,      // text: the name of the file a game was loaded from
-        summary,     // text: the play screen in words, what changed first
+        message,  // text: what the message area says now, its rows joined by "\n"
+        saved,    // text: the name of the file the game was saved to
+        loaded,   // text: the name of the file a game was loaded from
+        summary,  // text: the play screen in words, what changed first
     };
     Kind kind;
     std::string text;

@@ -27,7 +27,8 @@ struct Generation {
             const int r = static_cast<int>(s.loopI);
             map.visited[r] = 0;
             map.secretDoorTo[r] = 0;
-            for (s.genLoopA = 1; s.genLoopA <= roomCount; ++s.genLoopA) map.adjacent[r][static_cast<int>(s.genLoopA)] = 0;
+            for (s.genLoopA = 1; s.genLoopA <= roomCount; ++s.genLoopA)
+                map.adjacent[r][static_cast<int>(s.genLoopA)] = 0;
             for (s.genLoopB = 1; s.genLoopB <= featureKindCount; ++s.genLoopB)
                 map.roomFeature[r][static_cast<int>(s.genLoopB)] = 0;
         }

@@ -87,8 +87,8 @@ std::optional<std::string> unescapeField(std::string_view field) {
 RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, const StartOptions& start,
                                      std::string_view version)
     : inner_(inner), out_(out) {
-    const std::string how = !start.load ? "load -"
-                                        : (start.removeAfterLoad ? "resume " : "load ") + escapeField(*start.load);
+    const std::string how =
+        !start.load ? "load -" : (start.removeAfterLoad ? "resume " : "load ") + escapeField(*start.load);
     std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
                  static_cast<int>(version.size()), version.data(), start.seed, how.c_str());
     std::fflush(out_);
@@ -199,14 +199,15 @@ std::optional<RecordedEvent> ReplayPlatform::readEvent() {
     if (c == EOF) return std::nullopt;
     std::vector<std::string> words = splitWords(line);
     const auto time = parseNumber(words[0]);
-    if (!time || words.size() < 2) throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
+    if (!time || words.size() < 2)
+        throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
     RecordedEvent event{*time, words[1], {words.begin() + 2, words.end()}, line_};
     return event;
 }
 
 void ReplayPlatform::mismatch(const RecordedEvent& event, std::string_view wanted) const {
-    throw ReplayError{"line " + std::to_string(event.line) + ": the recording has '" + event.kind + "' where the game " +
-                      std::string(wanted)};
+    throw ReplayError{"line " + std::to_string(event.line) + ": the recording has '" + event.kind +
+                      "' where the game " + std::string(wanted)};
 }
 
 std::string ReplayPlatform::word(const RecordedEvent& event, std::size_t index) const {
@@ -217,7 +218,8 @@ std::string ReplayPlatform::word(const RecordedEvent& event, std::size_t index) 
 
 std::string ReplayPlatform::field(const RecordedEvent& event, std::size_t index) const {
     const auto value = unescapeField(word(event, index));
-    if (!value) throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a field of '" + event.kind + "'"};
+    if (!value)
+        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a field of '" + event.kind + "'"};
     return *value;
 }
 

@@ -27,7 +27,7 @@ public:
     std::deque<Key> keysAfterDrop;  // what the player types once typed-ahead keys are dropped
     std::deque<float> draws;
     std::optional<GameRandom> drawsAfterTape;  // when set, draws go on past the tape
-    double clock = 43200;                       // noon
+    double clock = 43200;                      // noon
     double elapsed = 0;
     std::vector<std::string> printed;
     bool printerFails = false;
@@ -36,8 +36,8 @@ public:
     bool keepShown = true;
     std::size_t drawsTaken = 0;
     std::optional<std::uint32_t> seed;
-    std::vector<std::optional<double>> waits;  // the time limit of every wait
-    std::map<std::string, std::string> files;      // the folder, by name
+    std::vector<std::optional<double>> waits;       // the time limit of every wait
+    std::map<std::string, std::string> files;       // the folder, by name
     std::map<std::string, std::string> fileErrors;  // names whose use fails with this text
     Files* realFiles = nullptr;                     // files to use instead of the folder (the disk, in its tests)
     int bells = 0;

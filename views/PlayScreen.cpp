@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "core/Game.h"
 #include "console/Cp437.h"
+#include "core/Game.h"
 #include "views/Positions.h"
 
 namespace grulk {

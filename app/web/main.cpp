@@ -4,8 +4,6 @@
 //   --continue         the game that was in play when the tab closed
 //   --replay FILE      a recording (put into FILE by the page), as fast as it goes
 // While a game is in play, it is kept in the browser at every command turn.
-#include <emscripten.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +11,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <emscripten.h>
 
 #include "app/CommandLine.h"
 #include "app/ProgramFlow.h"
@@ -22,9 +22,9 @@
 #include "console/FileErrors.h"
 #include "console/Keys.h"
 #include "core/SavedGameFormat.h"
+#include "platforms/web/WebPlatform.h"
 #include "records/SavedGame.h"
 #include "views/Positions.h"
-#include "platforms/web/WebPlatform.h"
 
 namespace grulk {
 
@@ -60,10 +60,11 @@ std::string pageConstants() {
     using namespace fileErrors;
     const auto number = [](int value) { return std::to_string(value); };
     return "{\"keyNames\":[" + keyNames + "],\"inPlayName\":" + quoted(WebPlatform::gameInPlay) +
-           ",\"savedGameLimit\":" + std::to_string(savedGameLimit) + ",\"errors\":{\"notFound\":" +
-           quoted(fileNotFound) + ",\"access\":" + quoted(accessError) + ",\"diskFull\":" + quoted(diskFull) +
-           "},\"messageArea\":{\"top\":" + number(messageTop) + ",\"bottom\":" + number(messageBottom) +
-           ",\"left\":" + number(messageLeft) + ",\"width\":" + number(messageWidth) + "}}";
+           ",\"savedGameLimit\":" + std::to_string(savedGameLimit) +
+           ",\"errors\":{\"notFound\":" + quoted(fileNotFound) + ",\"access\":" + quoted(accessError) +
+           ",\"diskFull\":" + quoted(diskFull) + "},\"messageArea\":{\"top\":" + number(messageTop) +
+           ",\"bottom\":" + number(messageBottom) + ",\"left\":" + number(messageLeft) +
+           ",\"width\":" + number(messageWidth) + "}}";
 }
 
 // Shows the replay in the page and keeps its screens as the terminal build writes them.

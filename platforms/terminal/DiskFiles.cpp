@@ -153,8 +153,7 @@ int linkAnonymous(int fd, const std::string& name) {
 // puts it in place (a link cannot replace a name).
 int linkUnderTemporaryName(int fd, const std::string& directory, std::string& temporary) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            directory + "/.grulk-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const std::string name = directory + "/.grulk-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         const int error = linkAnonymous(fd, name);
         if (error == 0) temporary = name;
         if (error != EEXIST) return error;

@@ -46,5 +46,4 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes);
 // a reader included).
 bool appendLineToFile(const std::string& path, const std::string& line);
 
-
 }  // namespace grulk

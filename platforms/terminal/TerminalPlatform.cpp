@@ -181,8 +181,7 @@ void TerminalPlatform::useDefaultColours() {
     const short yellow = static_cast<short>(cursesColour[playForeground - 8] + 8);
     if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
         pairs_[playPairIndex] = playPair;
-    else
-        use_default_colors();
+    else use_default_colors();
 }
 
 int TerminalPlatform::colourPair(int foreground, int background) {
@@ -381,9 +380,7 @@ double TerminalPlatform::clockSeconds() {
 
 void TerminalPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
 
-float TerminalPlatform::randomUniform() {
-    return random_.next();
-}
+float TerminalPlatform::randomUniform() { return random_.next(); }
 
 FileRead TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
     return readFileFromDisk(name, limit);

@@ -23,9 +23,8 @@ sigset_t maskForWaits;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Signals that would kill the game with the terminal left raw: a crash, and
 // the ones whose default is to end a program that does not expect them.
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,  SIGABRT,   SIGUSR1, SIGUSR2,
-                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,   SIGTRAP, SIGSTKFLT,
-                                SIGPWR,  SIGIO};
+constexpr int crashSignals[] = {SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR,  SIGIO};
 
 void onEndingSignal(int signal) { arrived = signal; }
 void onContinue(int) { continued = 1; }

@@ -1,9 +1,9 @@
 #include "platforms/web/WebPlatform.h"
 
-#include <emscripten.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <emscripten.h>
 
 #include "console/Console.h"
 #include "console/Keys.h"
@@ -16,9 +16,8 @@ namespace {
 
 // The rows as UTF-8 text, a line end between them, and each cell's colours
 // as one byte: foreground (0-15) + 16 when blinking, then 32 x background.
-EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn), {
-    Module.page.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn);
-});
+EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn),
+      { Module.page.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn); });
 
 // Resolves with 1 when a key is there, 0 when the time (ms, or forever when
 // negative) ran out.
@@ -34,14 +33,16 @@ EM_JS(char*, jsTakeKey, (), {
 });
 
 EM_JS(void, jsConstants, (const char* json), { Module.page.constants(UTF8ToString(json)); });
-EM_JS(void, jsNotify, (const char* kind, const char* text), { Module.page.notify(UTF8ToString(kind), UTF8ToString(text)); });
+EM_JS(void, jsNotify, (const char* kind, const char* text),
+      { Module.page.notify(UTF8ToString(kind), UTF8ToString(text)); });
 
 EM_JS(void, jsDropKeys, (), { Module.page.dropKeys(); });
 EM_JS(void, jsBell, (), { Module.page.bell(); });
 
 EM_JS(double, jsClock, (), {
     const now = new Date();
-    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + Math.floor(now.getMilliseconds() / 10) / 100;
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
+           Math.floor(now.getMilliseconds() / 10) / 100;
 });
 
 // Bytes cross as a length and a buffer the callee allocates: *out gets a
@@ -49,12 +50,12 @@ EM_JS(double, jsClock, (), {
 // status says so.
 EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* length), {
     const result = await Module.page.readFile(UTF8ToString(name), limit);
-    const bytes = result.error !== undefined ? new TextEncoder().encode(result.error) : result.bytes;
+    const bytes = result.error != = undefined ? new TextEncoder().encode(result.error) : result.bytes;
     const buffer = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, buffer);
     setValue(out, buffer, "i32");
     setValue(length, bytes.length, "i32");
-    return result.error !== undefined ? 2 : (result.truncated ? 1 : 0);
+    return result.error != = undefined ? 2 : (result.truncated ? 1 : 0);
 });
 
 // The error text ("" on success), malloc'd.

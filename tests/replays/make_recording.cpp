@@ -15,10 +15,10 @@
 #include "app/ProgramFlow.h"
 #include "app/Session.h"
 #include "app/UniqueFile.h"
-#include "platforms/Recording.h"
-#include "platforms/ScriptedPlatform.h"
 #include "core/Game.h"
 #include "core/SavedGameFormat.h"
+#include "platforms/Recording.h"
+#include "platforms/ScriptedPlatform.h"
 
 using namespace grulk;
 

@@ -1,15 +1,15 @@
 // Thousands of whole games played by random key scripts through the real game
 // logic on the scripted platform: saves and loads among them.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
-#include "core/Game.h"
+#include <gtest/gtest.h>
+
 #include "app/ProgramFlow.h"
+#include "core/Game.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/ScriptedPlatform.h"
 
@@ -40,14 +40,13 @@ private:
         platform.type(key);
         if (key == "m") {
             // Sometimes wrong first: letters, huge, fractional, out of range, too long.
-            if (upTo(4) == 0)
-                platform.type(pick({"abc\r", "1e40\r", "-0\r", "2.5\r", "\r", "0\r", "21\r", "1,2\r"}));
+            if (upTo(4) == 0) platform.type(pick({"abc\r", "1e40\r", "-0\r", "2.5\r", "\r", "0\r", "21\r", "1,2\r"}));
             if (upTo(8) == 0) platform.type(std::string(90, '7') + "\r");
             platform.type(std::to_string(1 + upTo(20)) + "\r");
             platform.type(pick({"s", "n", "x"}));  // for a [S]ecret or [N]ormal choice, or a next command
         } else if (key == "v" || key == "l") {
             platform.type(upTo(6) == 0 ? "\r" : name() + "\r");  // sometimes an empty name
-            platform.type(" ");  // for an error's key prompt, or an unknown command
+            platform.type(" ");                                  // for an error's key prompt, or an unknown command
         } else if (key == "h") {
             for (int i = upTo(4); i > 0; --i) platform.type(pick({"m", "l", "v", "q", "x"}));
             platform.type("x");

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    while (waitpid(child, &status, 0) < 0) {}
     const std::string report = argv[1];
     std::FILE* how = std::fopen((report + "-how").c_str(), "w");
     std::FILE* number = std::fopen(report.c_str(), "w");

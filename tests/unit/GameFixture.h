@@ -1,23 +1,23 @@
 // A game on the scripted platform, and ways to read its screen.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/Game.h"
+#include <gtest/gtest.h>
+
 #include "app/ProgramFlow.h"
-#include "console/Cp437.h"
 #include "commands/Combat.h"
 #include "commands/Movement.h"
 #include "commands/Treasure.h"
+#include "console/Cp437.h"
+#include "core/Game.h"
 #include "core/LevelGenerator.h"
-#include "views/PlayScreen.h"
 #include "platforms/ScriptedPlatform.h"
+#include "views/PlayScreen.h"
 
 namespace grulk {
 
@@ -98,4 +98,3 @@ protected:
 };
 
 }  // namespace grulk
-

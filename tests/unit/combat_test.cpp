@@ -1,7 +1,8 @@
+#include "commands/Combat.h"
+
 #include <optional>
 
 #include "GameFixture.h"
-#include "commands/Combat.h"
 #include "commands/Movement.h"
 #include "commands/Treasure.h"
 
@@ -133,7 +134,7 @@ TEST_F(CombatTest, EscapeStrikesOrLetsGoAndTheMonsterTakesTheGold) {
     };
     const Case cases[] = {
         {0.9f, 0.1f, 0.5f, 120, "Monster hit you when you", 100 - 30},  // INT(200 * 0.5 * 0.3)
-        {0.5f, 0.5f, std::nullopt, 0, "You got away!", 100},              // a tie lets the player go
+        {0.5f, 0.5f, std::nullopt, 0, "You got away!", 100},            // a tie lets the player go
         {0.1f, 0.9f, std::nullopt, 50, "You got away!", 100},
     };
     for (const Case& c : cases) {

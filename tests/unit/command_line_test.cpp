@@ -17,7 +17,8 @@ TEST(CommandLine, OptionsTakeTheirValuesEitherWay) {
         {{}, [](const Options& o) { return !o.seed && !o.load && !o.replay && !o.help; }},
         {words({"--seed", "12"}), [](const Options& o) { return o.seed == 12u; }},
         {words({"--seed=4294967295"}), [](const Options& o) { return o.seed == 4294967295u; }},
-        {words({"--seed=0", "--record", "a.rec"}), [](const Options& o) { return o.seed == 0u && o.record == "a.rec"; }},
+        {words({"--seed=0", "--record", "a.rec"}),
+         [](const Options& o) { return o.seed == 0u && o.record == "a.rec"; }},
         {words({"--load=my game.grk"}), [](const Options& o) { return o.load == "my game.grk"; }},
         {words({"--replay", "r", "--speed", "2.5", "--screens"}),
          [](const Options& o) { return o.replay == "r" && o.speed == 2.5 && o.screens; }},
@@ -72,9 +73,8 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
 
 TEST(CommandLine, TheUsageNamesEveryOption) {
     const std::string usage = usageText();
-    for (const char* option :
-         {"--seed", "--load", "--resume", "--record", "--replay", "--speed", "--screens", "--scores", "--help",
-          "--version"})
+    for (const char* option : {"--seed", "--load", "--resume", "--record", "--replay", "--speed", "--screens",
+                               "--scores", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

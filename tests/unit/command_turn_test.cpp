@@ -1,6 +1,6 @@
 #include "GameFixture.h"
-#include "commands/CommandTurn.h"
 #include "app/ProgramFlow.h"
+#include "commands/CommandTurn.h"
 
 using namespace grulk;
 
@@ -42,7 +42,8 @@ TEST_F(CommandTurnTest, RefusalsShowTheirMessagePauseAndClear) {
         const GameState before = game.state;
         commandTurn(game);
         const Grid& pause = duringLastPause();
-        EXPECT_EQ(shownText(pause, r.row, r.column, r.column + static_cast<int>(std::string(r.first).size()) - 1), r.first);
+        EXPECT_EQ(shownText(pause, r.row, r.column, r.column + static_cast<int>(std::string(r.first).size()) - 1),
+                  r.first);
         if (r.second) {
             const int end = r.secondColumn + static_cast<int>(std::string(r.second).size()) - 1;
             EXPECT_EQ(shownText(pause, r.row + 1, r.secondColumn, end), r.second);

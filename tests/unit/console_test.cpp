@@ -108,8 +108,8 @@ TEST_F(ConsoleTest, InputLineTakesNoCharacterPastColumnEighty) {
 
 TEST_F(ConsoleTest, NonAsciiIsShownInCodePage437AndKeptAsUtf8) {
     console.clearScreen();
-    platform.keys.push_back("\xc3\xa9");       // é
-    platform.keys.push_back("\xe2\x82\xac");   // €, which code page 437 lacks
+    platform.keys.push_back("\xc3\xa9");      // é
+    platform.keys.push_back("\xe2\x82\xac");  // €, which code page 437 lacks
     platform.type("\r");
     std::string name;
     console.inputLine(name, false);

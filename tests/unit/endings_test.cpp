@@ -1,5 +1,6 @@
-#include "GameFixture.h"
 #include "records/Endings.h"
+
+#include "GameFixture.h"
 
 using namespace grulk;
 

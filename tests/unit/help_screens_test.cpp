@@ -54,7 +54,8 @@ TEST_F(HelpTest, EveryPageStartsOnRowFourAndReturnsToTheMenu) {
         EXPECT_EQ(shownText(page, 4, 1, static_cast<int>(std::string(first).size())), first) << key;
         EXPECT_EQ(shownText(page, 22, 29, 55), "<Press any key to Continue>");
     }
-    EXPECT_EQ(shownText(platform.shown[1], 5, 1, 67), "that all us real people do have homes and jobs to go to, unlike the");
+    EXPECT_EQ(shownText(platform.shown[1], 5, 1, 67),
+              "that all us real people do have homes and jobs to go to, unlike the");
 }
 
 TEST_F(HelpTest, UnlistedKeysAreRefusedForTenSecondsOrAKey) {

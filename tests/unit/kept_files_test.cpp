@@ -65,11 +65,13 @@ TEST_F(KeptFilesTest, ScoreLinesHoldTheEndingAndTheBestTenComeFirst) {
               (std::vector<std::string>{"quit", "2", "520", "460", "100", "50", "300", "10", "42"}));
     EXPECT_EQ(scoreLine(ended(0, 0, 1), Ending::death, std::nullopt).substr(26), "death\t1\t0\t60\t0\t50\t0\t10\t-");
 
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(appendScore(path, scoreLine(ended(100, static_cast<float>(i * 10), 1), Ending::quit, i)), "");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(appendScore(path, scoreLine(ended(100, static_cast<float>(i * 10), 1), Ending::quit, i)), "");
     EXPECT_EQ(appendScore(path, scoreLine(ended(100, 110, 1), Ending::out, 99)), "");  // ties with seed 11
     {
         std::ofstream damage(path, std::ios::app);
-        damage << "a damaged line\n" << "2026\tquit\t1\tnot-a-number\t0\t0\t0\t0\t0\t1\n";
+        damage << "a damaged line\n"
+               << "2026\tquit\t1\tnot-a-number\t0\t0\t0\t0\t0\t1\n";
     }
     const std::string table = bestScores(path);
     EXPECT_EQ(fileContents(path).rfind("grulk-scores 1\n", 0), 0u);
@@ -79,8 +81,8 @@ TEST_F(KeptFilesTest, ScoreLinesHoldTheEndingAndTheBestTenComeFirst) {
     for (std::string row; std::getline(in, row);)
         if (row.size() > 3 && row[2] >= '0' && row[2] <= '9') rows.push_back(row);
     ASSERT_EQ(rows.size(), 10u) << table;
-    EXPECT_NE(rows[0].find("  1  70 "), std::string::npos) << rows[0];   // (100 + 50 + 110 + 10 - 200) x 1
-    EXPECT_EQ(rows[0].substr(rows[0].size() - 2), "11");  // the earlier of the tie first
+    EXPECT_NE(rows[0].find("  1  70 "), std::string::npos) << rows[0];  // (100 + 50 + 110 + 10 - 200) x 1
+    EXPECT_EQ(rows[0].substr(rows[0].size() - 2), "11");                // the earlier of the tie first
     EXPECT_EQ(rows[1].substr(rows[1].size() - 2), "99");
     EXPECT_NE(rows[9].find(" 0 "), std::string::npos) << rows[9];
 }
@@ -93,7 +95,10 @@ TEST_F(KeptFilesTest, TwoGamesEndingAtOnceAppendWholeLines) {
         if (children[g] == 0) {
             int failures = 0;
             for (int i = 0; i < 50; ++i)
-                failures += appendScore(path, scoreLine(ended(100, 5, 1), Ending::death, static_cast<std::uint32_t>(g))).empty() ? 0 : 1;
+                failures +=
+                    appendScore(path, scoreLine(ended(100, 5, 1), Ending::death, static_cast<std::uint32_t>(g))).empty()
+                        ? 0
+                        : 1;
             _exit(failures);
         }
     }

@@ -17,8 +17,8 @@ TEST(Arithmetic, ResultsBeyondSinglePrecisionStayAtTheLargestNumber) {
         float stored;
     };
     const Case cases[] = {
-        {1e39, FLT_MAX},   {-1e39, -FLT_MAX},         {6e38, FLT_MAX},     {FLT_MAX, FLT_MAX},
-        {-FLT_MAX, -FLT_MAX}, {12.5, 12.5f},         {0.1, 0.1f},        {-3, -3},
+        {1e39, FLT_MAX},      {-1e39, -FLT_MAX}, {6e38, FLT_MAX}, {FLT_MAX, FLT_MAX},
+        {-FLT_MAX, -FLT_MAX}, {12.5, 12.5f},     {0.1, 0.1f},     {-3, -3},
     };
     for (const Case& c : cases) EXPECT_EQ(stored(c.value), c.stored) << c.value;
     EXPECT_EQ(intOf(7e38), FLT_MAX);
@@ -87,7 +87,9 @@ TEST_F(LargeValuesTest, AHandMadeFileNearTheLimitPlaysSavesAndEnds) {
     EXPECT_EQ(s.speed, FLT_MAX);
     saveAndLoad("after-t.grk");
 
-    platform.type("qy k" "Big\r");
+    platform.type(
+        "qy k"
+        "Big\r");
     EXPECT_EQ(exitStatusOf([&] { commandTurn(game); }), 0);
     EXPECT_EQ(line(5), "Aggregate score -->             3.402823E+38");
     ASSERT_EQ(platform.printed.size(), 9u);

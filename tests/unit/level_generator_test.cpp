@@ -77,7 +77,7 @@ TEST_F(LevelGeneratorTest, DrawsOfOneRoomComeInOrder) {
 
 TEST_F(LevelGeneratorTest, ADrawEqualToItsChanceDoesNothing) {
     game.state.level = 1;
-    platform.tape({0.175f});                              // room 2's passage
+    platform.tape({0.175f});                                    // room 2's passage
     platform.tape({0.60f, 0.30f, 0.30f, 0.50f, 0.38f, 0.30f});  // room 2's features
     quiet(quietDraws - 7);
     platform.tape({0.5f});
@@ -88,7 +88,7 @@ TEST_F(LevelGeneratorTest, ADrawEqualToItsChanceDoesNothing) {
 
 TEST_F(LevelGeneratorTest, RoomTwentyStopsAtItsThirdPassage) {
     game.state.level = 1;
-    quiet(quietDraws - 19 - 6);  // everything before room 20
+    quiet(quietDraws - 19 - 6);               // everything before room 20
     platform.tape({0.0f, 0.9f, 0.1f, 0.1f});  // passages to 1, 3 and 4, then no more tries
     quiet(6);
     generateLevel();

@@ -1,8 +1,9 @@
+#include "commands/Movement.h"
+
 #include "GameFixture.h"
 #include "commands/Combat.h"
-#include "commands/Movement.h"
-#include "commands/Treasure.h"
 #include "commands/CommandTurn.h"
+#include "commands/Treasure.h"
 
 using namespace grulk;
 
@@ -97,9 +98,9 @@ TEST_F(MovementTest, HazardsOfTheRoomBeingLeft) {
         float speed, strength;
     };
     const Case cases[] = {
-        {true, true, 0.2f, 0.2f, 50 - 1, 50 - 1},      // both, GrulkMagic first
-        {true, true, 0.215f, 0.215f, 99, 99},           // equal to the chance: nothing
-        {false, false, 0.0f, 0.0f, 99, 99},             // no hazards, draws still taken
+        {true, true, 0.2f, 0.2f, 50 - 1, 50 - 1},  // both, GrulkMagic first
+        {true, true, 0.215f, 0.215f, 99, 99},      // equal to the chance: nothing
+        {false, false, 0.0f, 0.0f, 99, 99},        // no hazards, draws still taken
         {false, true, 0.0f, 0.1f, 99, 50 - 1},
     };
     for (const Case& c : cases) {
@@ -124,8 +125,10 @@ TEST_F(MovementTest, HazardsOfTheRoomBeingLeft) {
     game.map.roomFeature[3][GrulkGass] = 1;
     platform.tape({0.1f, 0.1f, 0.5f});
     moveToRoom(4);
-    EXPECT_EQ(duringPauses(18, 30, 54), (std::vector<std::string>{"Affected by GrulkMagic!  ", "Succumb to the GrulkGass!"}));
-    EXPECT_EQ(duringPauses(19, 30, 53), (std::vector<std::string>{"Lose half your SPEED!   ", "Lose half your STRENGTH!"}));
+    EXPECT_EQ(duringPauses(18, 30, 54),
+              (std::vector<std::string>{"Affected by GrulkMagic!  ", "Succumb to the GrulkGass!"}));
+    EXPECT_EQ(duringPauses(19, 30, 53),
+              (std::vector<std::string>{"Lose half your SPEED!   ", "Lose half your STRENGTH!"}));
 }
 
 TEST_F(MovementTest, HalvingFloors) {

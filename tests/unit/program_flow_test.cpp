@@ -2,8 +2,8 @@
 #include <fstream>
 
 #include "GameFixture.h"
-#include "core/SavedGameFormat.h"
 #include "app/ProgramFlow.h"
+#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 
@@ -13,9 +13,9 @@ class ProgramFlowTest : public GameTest {
 protected:
     // Level 1 with passages 1-2 and 2-3 and nothing else; room 3 has Treasure and GrulkMagic.
     void levelOneTape() {
-        platform.tape({0.1f});                                   // room 2: passage to 1
-        platform.tape({0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f});      // room 2: no features
-        platform.tape({0.9f, 0.1f});                             // room 3: passage to 2
+        platform.tape({0.1f});                                      // room 2: passage to 1
+        platform.tape({0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f});        // room 2: no features
+        platform.tape({0.9f, 0.1f});                                // room 3: passage to 2
         platform.tape({0.1f, 0.1f, 0.9f, 0.9f, 0.9f, 0.9f, 0.5f});  // Treasure, GrulkMagic; gold
         for (int r = 4; r <= 20; ++r)
             for (int i = 0; i < r - 1 + 6; ++i) platform.draws.push_back(0.99f);

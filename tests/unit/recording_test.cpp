@@ -1,10 +1,11 @@
 // Recordings write every result the platform brought in; replays feed them
 // back and show the same screens, or stop at the first event that differs.
+#include "platforms/Recording.h"
+
 #include <cstdio>
 
 #include "GameFixture.h"
 #include "console/Console.h"
-#include "platforms/Recording.h"
 
 using namespace grulk;
 
@@ -113,7 +114,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST(Recording, FieldsAreEscapedSoThatTheyReadBack) {
     for (const std::string& bytes : {std::string(""), std::string("game.grk"), std::string("my game%.grk"),
-                                    std::string("\r\n,\"\x1a", 5), std::string("\0\xff\xc3\xa9", 4)}) {
+                                     std::string("\r\n,\"\x1a", 5), std::string("\0\xff\xc3\xa9", 4)}) {
         const std::string field = escapeField(bytes);
         EXPECT_EQ(field.find_first_of(" \n\r"), std::string::npos);
         EXPECT_EQ(unescapeField(field), bytes) << field;
@@ -151,7 +152,8 @@ TEST(Recording, ADamagedOrDifferentRecordingStopsTheReplay) {
         const char* error;  // a part of the message
     };
     const auto keyAt = recording.find(" key :n\n");
-    const std::string line = std::to_string(std::count(recording.begin(), recording.begin() + static_cast<long>(keyAt), '\n') + 1);
+    const std::string line =
+        std::to_string(std::count(recording.begin(), recording.begin() + static_cast<long>(keyAt), '\n') + 1);
     const Case cases[] = {
         {"another version", replaced(recording, "grulk-recording 1", "grulk-recording 2"), "format version 2"},
         {"not a recording", "hello\n", "header"},

@@ -2,9 +2,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,12 +13,12 @@
 #include <sstream>
 
 #include "GameFixture.h"
+#include "app/ProgramFlow.h"
 #include "commands/CommandTurn.h"
 #include "core/LevelGenerator.h"
-#include "app/ProgramFlow.h"
-#include "records/SavedGame.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "records/SavedGame.h"
 
 using namespace grulk;
 
@@ -103,7 +102,7 @@ TEST_F(SavedGameTest, APlayedGameIsSavedByteForByte) {
     std::istringstream in(bytes);
     for (std::string r; std::getline(in, r);) rows.push_back(r.substr(0, r.size() - 1));
     EXPECT_EQ(rows[1 + 27 * 2], "0,0,0,0,126");
-    EXPECT_EQ(rows[1 + 27 * 2 + 2], "1");  // adjacent(3, 2)
+    EXPECT_EQ(rows[1 + 27 * 2 + 2], "1");   // adjacent(3, 2)
     EXPECT_EQ(rows[1 + 27 * 2 + 21], "1");  // Treasure
     EXPECT_EQ(rows[1 + 27 * 2 + 22], "1");  // GrulkMagic
     EXPECT_EQ(rows[1], "0,0,1,0,0");        // room 1, visited
@@ -158,20 +157,26 @@ TEST_F(SavedGameTest, FailuresShowTheirTextAndChangeNothing) {
         {"missing file", [](const std::string& d) { return d + "/nothing.grk"; }, false, "File not found"},
         {"missing directory", [](const std::string& d) { return d + "/no/such.grk"; }, false, "Path not found"},
         {"missing directory on save", [](const std::string& d) { return d + "/no/such.grk"; }, true, "Path not found"},
-        {"a file as a directory", [](const std::string& d) {
+        {"a file as a directory",
+         [](const std::string& d) {
              writeFile(d + "/plain", "x");
              return d + "/plain/x.grk";
-         }, true, "Path not found"},
+         },
+         true, "Path not found"},
         {"a directory", [](const std::string& d) { return d; }, false, "Path/File access error"},
         {"a directory on save", [](const std::string& d) { return d; }, true, "Path/File access error"},
-        {"truncated file", [](const std::string& d) {
+        {"truncated file",
+         [](const std::string& d) {
              writeFile(d + "/short.grk", "100,100,1,0,0,\"\",\"\",1,");
              return d + "/short.grk";
-         }, false, "Input past end of file"},
-        {"not a saved game", [](const std::string& d) {
+         },
+         false, "Input past end of file"},
+        {"not a saved game",
+         [](const std::string& d) {
              writeFile(d + "/text.txt", std::string(600, 'x') + "\r\n");
              return d + "/text.txt";
-         }, false, "Not a valid saved game"},
+         },
+         false, "Not a valid saved game"},
     };
     for (const Situation& s : situations) {
         startPlay();
@@ -218,7 +223,7 @@ TEST_F(SavedGameTest, NamesWithBlanksAndNonAsciiCharacters) {
     const std::string name = dir + "/my \xc3\xa9t\xc3\xa9.grk";
     // Typed one character a key, with blanks around it, which are dropped.
     for (const std::string& part : {" " + dir + "/my ", std::string("\xc3\xa9"), std::string("t"),
-                                   std::string("\xc3\xa9"), std::string(".grk \r")}) {
+                                    std::string("\xc3\xa9"), std::string(".grk \r")}) {
         if (part.size() == 2 && part[0] == '\xc3') platform.keys.push_back(part);
         else platform.type(part);
     }
@@ -379,7 +384,9 @@ TEST_F(SavedGameTest, TextsAreWrittenSoThatTheyReadBack) {
     game.state.room = 1;
     game.state.answerKey = "\"";
     game.state.commandKey = std::string("\0H", 2);
-    game.state.playerName = "a\x1a" "b";
+    game.state.playerName =
+        "a\x1a"
+        "b";
     const std::string text = savedGameText(game.state, game.map);
     EXPECT_EQ(text.substr(0, text.find("\r\n")), "0,0,1,0,0,\"'\",\"ab\",0,0,0,0,0,0,0,\"H\",0,0,0,0,0");
     GameState state;

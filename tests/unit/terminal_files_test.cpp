@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "GameFixture.h"
+#include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
-#include "core/SavedGameFormat.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;
@@ -38,9 +38,7 @@ protected:
         dir = mkdtemp(pattern);
         platform.realFiles = &disk;
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     std::string savedText() {
         startPlay();
         game.map.goldAmount[4] = 123;
@@ -57,22 +55,38 @@ TEST_F(TerminalFilesTest, OnlyARegularFileOrANewNameIsReplaced) {
     };
     int reader = -1;
     const Case cases[] = {
-        {"a FIFO nobody reads", [](const std::string& d) { mkfifo((d + "/fifo").c_str(), 0666); return d + "/fifo"; },
+        {"a FIFO nobody reads",
+         [](const std::string& d) {
+             mkfifo((d + "/fifo").c_str(), 0666);
+             return d + "/fifo";
+         },
          "Path/File access error", S_IFIFO},
-        {"a FIFO with a reader", [&](const std::string& d) {
+        {"a FIFO with a reader",
+         [&](const std::string& d) {
              mkfifo((d + "/read-fifo").c_str(), 0666);
              reader = open((d + "/read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
              return d + "/read-fifo";
-         }, "Path/File access error", S_IFIFO},
-        {"a link to a FIFO", [](const std::string& d) {
+         },
+         "Path/File access error", S_IFIFO},
+        {"a link to a FIFO",
+         [](const std::string& d) {
              mkfifo((d + "/far-fifo").c_str(), 0666);
              fs::create_symlink("far-fifo", d + "/link");
              return d + "/link";
-         }, "Path/File access error", S_IFLNK},
-        {"a directory", [](const std::string& d) { fs::create_directory(d + "/sub"); return d + "/sub"; },
+         },
+         "Path/File access error", S_IFLNK},
+        {"a directory",
+         [](const std::string& d) {
+             fs::create_directory(d + "/sub");
+             return d + "/sub";
+         },
          "Path/File access error", S_IFDIR},
-        {"a regular file", [](const std::string& d) { writeFile(d + "/old.grk", "old"); return d + "/old.grk"; }, "",
-         S_IFREG},
+        {"a regular file",
+         [](const std::string& d) {
+             writeFile(d + "/old.grk", "old");
+             return d + "/old.grk";
+         },
+         "", S_IFREG},
         {"a new name", [](const std::string& d) { return d + "/new.grk"; }, "", S_IFREG},
     };
     for (const Case& c : cases) {
@@ -183,24 +197,34 @@ TEST_F(TerminalFilesTest, HostileLoadsAreAnsweredAndBounded) {
         const char* error;
     };
     const Case cases[] = {
-        {"a 1 GB sparse file", [](const std::string& d) {
+        {"a 1 GB sparse file",
+         [](const std::string& d) {
              const int fd = open((d + "/huge").c_str(), O_CREAT | O_WRONLY, 0644);
              EXPECT_EQ(ftruncate(fd, 1L << 30), 0);
              close(fd);
              return d + "/huge";
-         }, "Not a valid saved game"},
-        {"a saved game with a megabyte after its items", [&](const std::string& d) {
+         },
+         "Not a valid saved game"},
+        {"a saved game with a megabyte after its items",
+         [&](const std::string& d) {
              writeFile(d + "/long.grk", valid + std::string(1 << 20, 'x'));
              return d + "/long.grk";
-         }, ""},
-        {"a saved game after 64 KiB of blanks", [&](const std::string& d) {
+         },
+         ""},
+        {"a saved game after 64 KiB of blanks",
+         [&](const std::string& d) {
              writeFile(d + "/late.grk", std::string(70000, ' ') + valid);
              return d + "/late.grk";
-         }, "Not a valid saved game"},
+         },
+         "Not a valid saved game"},
         {"/proc/self/pagemap", [](const std::string&) { return std::string("/proc/self/pagemap"); },
          "Not a valid saved game"},
         {"/dev/zero", [](const std::string&) { return std::string("/dev/zero"); }, "Path/File access error"},
-        {"a FIFO", [](const std::string& d) { mkfifo((d + "/fifo").c_str(), 0666); return d + "/fifo"; },
+        {"a FIFO",
+         [](const std::string& d) {
+             mkfifo((d + "/fifo").c_str(), 0666);
+             return d + "/fifo";
+         },
          "Path/File access error"},
     };
     long growth = 0;  // the most the peak memory grew during one load

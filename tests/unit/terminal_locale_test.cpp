@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platforms/terminal/TerminalPlatform.h"
 

@@ -1,7 +1,8 @@
+#include "commands/Treasure.h"
+
 #include "GameFixture.h"
 #include "commands/Combat.h"
 #include "commands/Movement.h"
-#include "commands/Treasure.h"
 #include "console/NumberFormat.h"
 
 using namespace grulk;
@@ -22,13 +23,9 @@ TEST_F(TreasureTest, FoundGoldIsCappedAndAQuarterBecomesExperience) {
         float level, gold, draw, found, experience;
     };
     const Case cases[] = {
-        {4, 100, 0.99f, 100, 25},   // 0.99 * 105 = 103.95: all of it
-        {1, 100, 0.5f, 50, 12},
-        {1, 3, 0.99f, 3, 0},
-        {1, 4, 0.99f, 4, 1},
-        {1, 7, 0.99f, 7, 1},
-        {1, 8, 0.99f, 8, 2},
-        {19, 0, 0.99f, 0, 0},       // no gold: the draw is still taken
+        {4, 100, 0.99f, 100, 25},  // 0.99 * 105 = 103.95: all of it
+        {1, 100, 0.5f, 50, 12},   {1, 3, 0.99f, 3, 0}, {1, 4, 0.99f, 4, 1},
+        {1, 7, 0.99f, 7, 1},      {1, 8, 0.99f, 8, 2}, {19, 0, 0.99f, 0, 0},  // no gold: the draw is still taken
     };
     for (const Case& c : cases) {
         game.state.level = c.level;
