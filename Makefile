@@ -6,7 +6,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRULK_WERROR=ON
 
-.PHONY: play test web-tests sanitize bench fuzz install uninstall clean web-site web web-bench
+.PHONY: play test web-tests sanitize bench fuzz install uninstall clean web-site web web-bench deb
 
 play:
 	@tools/setup.sh play
@@ -43,7 +43,7 @@ web-bench: web-site
 
 sanitize:
 	@tools/setup.sh test
-	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DGRULK_SANITIZE=ON -DGRULK_BENCHMARKS=OFF
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DGRULK_SANITIZE=ON -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=OFF
 	cmake --build $(SANITIZE_BUILD) --target grulk_unit_tests grulk_soak grulk -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
@@ -60,7 +60,7 @@ fuzz:
 
 install:
 	@tools/setup.sh play
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF
 	cmake --build $(BUILD) --target grulk -j $(JOBS)
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
@@ -69,5 +69,10 @@ uninstall:
 	xargs rm -f < $(BUILD)/install_manifest.txt
 	rm -f $(BUILD)/install_manifest.txt
 
+# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb.
+deb:
+	@tools/setup.sh deb
+	@packaging/build-deb.sh . build-deb
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-web
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-web build-deb
