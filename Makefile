@@ -4,7 +4,7 @@
 # what the compiler says.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench
+.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb
 
 play:
 	@tools/setup.sh play
@@ -66,5 +66,10 @@ web-bench: web-site
 	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
 	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
 
+# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb.
+deb:
+	@tools/setup.sh deb
+	@packaging/build-deb.sh . build-deb
+
 clean:
-	rm -rf build build-release build-sanitize build-fuzz build-web
+	rm -rf build build-release build-sanitize build-fuzz build-web build-deb

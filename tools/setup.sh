@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed: installs the
 # missing ones as root or with sudo, or stops with one line naming them.
-# Usage: tools/setup.sh play|test|web|fuzz|format
+# Usage: tools/setup.sh play|test|web|fuzz|format|deb
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libncurses-dev)
 web=(emscripten python3-fonttools python3-brotli fonts-dejavu-core)
 case "${1:-play}" in
-  test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium) ;;
+  test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium \
+    dpkg-dev file lintian appstream desktop-file-utils python3-pyte) ;;
   web) packages+=("${web[@]}") ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   format) packages=(clang-format-14) ;;
+  deb) packages+=(dpkg-dev file) ;;
 esac
 # The browser tests run on Node.js; Debian's packages only where it is missing.
 if [ "${1:-play}" = test ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi

@@ -1,0 +1,122 @@
+# The Debian package, built as `make deb` builds it but into a build folder of its own:
+# its files and their modes, its control data, the unpacked program and manual, and what
+# lintian, appstreamcli and desktop-file-validate say of it.
+# Usage: package_test.sh SOURCE_ROOT (exit 77, skipped, where dpkg-deb is missing)
+set -u  # no pipefail: a grep -q that stops reading early is no failure
+source_root=$1
+command -v dpkg-deb >/dev/null || { echo "skipped: no dpkg-deb"; exit 77; }
+for tool in dpkg-buildflags dpkg-shlibdeps lintian appstreamcli desktop-file-validate readelf; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/setup.sh test installs it)"; exit 1; }
+done
+
+work=$(mktemp -d /tmp/grulk-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+
+version=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+deb=$work/build/grulk_${version}_${arch}.deb
+if ! bash "$source_root/packaging/build-deb.sh" "$source_root" "$work/build" >"$work/build.log" 2>&1 || [ ! -f "$deb" ]; then
+  cat "$work/build.log"
+  echo "FAIL: no grulk_${version}_${arch}.deb"; exit 1
+fi
+pass "built $(basename "$deb")"
+
+# The files, exactly, with root as owner and Debian's modes; directories 0755.
+dpkg-deb -c "$deb" >"$work/list" || { echo "FAIL: dpkg-deb -c"; exit 1; }
+cat >"$work/expected" <<'EOF'
+-rwxr-xr-x ./usr/games/grulk
+-rw-r--r-- ./usr/share/applications/org.example.Grulk.desktop
+-rw-r--r-- ./usr/share/doc/grulk/changelog.gz
+-rw-r--r-- ./usr/share/doc/grulk/copyright
+-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/org.example.Grulk.svg
+-rw-r--r-- ./usr/share/man/man6/grulk.6.gz
+-rw-r--r-- ./usr/share/metainfo/org.example.Grulk.metainfo.xml
+EOF
+awk '$1 !~ /^d/ {print $1, $6}' "$work/list" | sort -k2 >"$work/files"
+if diff -u "$work/expected" "$work/files"; then pass "the package's files and modes"; else fail "the package's files differ (above)"; fi
+odd=$(awk '$2 != "root/root" || ($1 ~ /^d/ && $1 != "drwxr-xr-x")' "$work/list")
+if [ -z "$odd" ]; then pass "owned by root, directories 0755"; else fail "owner or mode: $odd"; fi
+
+# The control data: the fields Debian wants, dependencies found by dpkg-shlibdeps.
+field() { dpkg-deb -f "$deb" "$1"; }
+control_ok=1
+[ "$(field Package)" = grulk ] || { fail "Package: $(field Package)"; control_ok=0; }
+[ "$(field Version)" = "$version" ] || { fail "Version: $(field Version), not $version"; control_ok=0; }
+[ "$(field Section)" = games ] || { fail "Section: $(field Section)"; control_ok=0; }
+[ "$(field Maintainer)" = "Grulk developers <grulk@example.org>" ] || { fail "Maintainer: $(field Maintainer)"; control_ok=0; }
+field Depends | grep -q 'libncursesw6' || { fail "Depends lacks libncursesw6: $(field Depends)"; control_ok=0; }
+[ "$(field Description | wc -l)" -ge 3 ] || { fail "no long description"; control_ok=0; }
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './md5sums' || { fail "no md5sums"; control_ok=0; }
+[ $control_ok = 1 ] && pass "control fields and md5sums"
+
+# The unpacked program runs, stripped and built with Debian's hardening.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+program=$root/usr/games/grulk
+first=$("$program" --version 2>&1 | head -n 1)
+if [ "$first" = "grulk $version" ]; then pass "usr/games/grulk --version: $first"; else fail "usr/games/grulk --version said: $first"; fi
+hardening=()
+sections=$(readelf -SW "$program") headers=$(readelf -hlW "$program") dynamic=$(readelf -dW "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q '\.symtab' <<<"$sections" && hardening+=("not stripped")
+grep -q '\.comment' <<<"$sections" && hardening+=(".comment left")
+grep -q 'Type:.*DYN' <<<"$headers" || hardening+=("not PIE")
+grep -q GNU_RELRO <<<"$headers" || hardening+=("no RELRO")
+grep -q BIND_NOW <<<"$dynamic" || hardening+=("no BIND_NOW")
+grep -q '__stack_chk_fail' <<<"$symbols" || hardening+=("no stack protector")
+grep -qE '__[a-z]+_chk' <<<"$symbols" || hardening+=("no fortified calls")
+if [ ${#hardening[@]} -eq 0 ]; then pass "stripped, PIE, RELRO, BIND_NOW, stack protector, fortified"
+else fail "the program: ${hardening[*]}"; fi
+
+# The manual and the changelog: compressed without a name or time, readable, current.
+doc_ok=1
+for gz in usr/share/man/man6/grulk.6.gz usr/share/doc/grulk/changelog.gz; do
+  gzip -t "$root/$gz" || { fail "$gz is not gzip"; doc_ok=0; continue; }
+  # Byte 3 holds the flags (8: a name follows), bytes 4 to 7 the time: both zero with gzip -n.
+  header=$(od -An -tx1 -j3 -N5 "$root/$gz" | tr -d ' \n')
+  [ "$header" = 0000000000 ] || { fail "$gz keeps a name or a time stamp ($header)"; doc_ok=0; }
+done
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/grulk.6.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || { fail "man --warnings: $man_warnings"; doc_ok=0; }
+zcat "$root/usr/share/man/man6/grulk.6.gz" >"$work/grulk.6"
+grep -q "^\.TH GRULK 6 .*\"Grulk $version\"" "$work/grulk.6" || { fail "the manual does not name Grulk $version"; doc_ok=0; }
+sed -n '/^\.SH COPYRIGHT/,/^\.SH/p' "$work/grulk.6" | grep -q 'MIT' ||
+  { fail "the manual's COPYRIGHT does not name the MIT licence"; doc_ok=0; }
+zcat "$root/usr/share/doc/grulk/changelog.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { fail "the changelog's newest entry is not $version"; doc_ok=0; }
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$root/usr/share/doc/grulk/copyright" ||
+  { fail "the copyright file is not machine-readable"; doc_ok=0; }
+[ $doc_ok = 1 ] && pass "manual, changelog and copyright"
+
+# lintian: no error and no warning (its output is shown either way).
+lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1); lintian_status=$?
+lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out")
+[ -n "$lintian_out" ] && echo "$lintian_out"
+if [ $lintian_status -eq 0 ]; then pass "lintian"; else fail "lintian (above)"; fi
+
+# AppStream: valid with no warning, alone and with the desktop entry it launches.
+as_ok=1
+for check in "validate --no-net $root/usr/share/metainfo/org.example.Grulk.metainfo.xml" "validate-tree --no-net $root"; do
+  out=$(appstreamcli $check 2>&1); status=$?
+  if [ $status -ne 0 ] || grep -qE '^(E|W):' <<<"$out"; then fail "appstreamcli $check: $out"; as_ok=0; fi
+done
+[ $as_ok = 1 ] && pass "appstreamcli validate and validate-tree"
+
+# The desktop entry: valid, and what it names is in the package.
+desktop=$root/usr/share/applications/org.example.Grulk.desktop
+entry_ok=1
+out=$(desktop-file-validate "$desktop" 2>&1) || entry_ok=0
+[ -z "$out" ] || entry_ok=0
+[ $entry_ok = 1 ] || fail "desktop-file-validate: $out"
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key Terminal)" = true ] || { fail "Terminal=$(key Terminal)"; entry_ok=0; }
+[ "$(key Categories)" = "Game;AdventureGame;" ] || { fail "Categories=$(key Categories)"; entry_ok=0; }
+[ -x "$root/usr/games/$(key Exec)" ] || { fail "Exec=$(key Exec) is not usr/games/$(key Exec)"; entry_ok=0; }
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] || { fail "Icon=$(key Icon) has no scalable icon"; entry_ok=0; }
+[ $entry_ok = 1 ] && pass "desktop entry"
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
