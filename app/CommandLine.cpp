@@ -4,25 +4,31 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/StartOptions.h"
+
 namespace grulk {
 
 namespace {
 
-std::optional<std::uint32_t> wholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value > 4294967295ULL) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
+// The slowest and the fastest a replay goes.
+constexpr double slowestSpeed = 1.0 / 64;
+constexpr double fastestSpeed = 1024;
 
-std::optional<double> positiveNumber(const std::string& text) {
+std::optional<double> speedNamed(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+    if (errno != 0 || end != text.c_str() + text.size() || !(value >= slowestSpeed && value <= fastestSpeed))
+        return std::nullopt;
     return value;
+}
+
+// The short options and their long names.
+std::string longName(const std::string& argument) {
+    if (argument == "-h") return "--help";
+    if (argument == "-V") return "--version";
+    return argument;
 }
 
 }  // namespace
@@ -30,25 +36,29 @@ std::optional<double> positiveNumber(const std::string& text) {
 std::string usageText() {
     return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE]\n"
            "       grulk --replay FILE [--speed X] [--screens]\n"
-           "       grulk --scores | --help | --version\n"
+           "       grulk --scores [--all] | --help | --version\n"
            "\n"
            "  --seed N        play the game of seed N (a whole number 0 to 4294967295)\n"
            "  --load FILE     start with the saved game FILE\n"
            "  --resume        continue the game saved when the terminal last hung up\n"
            "  --record FILE   record the game into FILE, to replay it later\n"
            "  --replay FILE   show a recorded game as it was played\n"
-           "  --speed X       replay X times as fast (a key pauses, q ends it)\n"
+           "  --speed X       replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)\n"
            "  --screens       replay without a terminal: every screen to standard output\n"
-           "  --scores        the ten best games played here\n"
-           "  --help          this text\n"
-           "  --version       the program's name and version\n";
+           "  --scores        the ten best games played here (--all: every game)\n"
+           "  -h, --help      this text\n"
+           "  -V, --version   the program's name, version and licence\n";
 }
 
 std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
     Options options;
     bool speedGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
+        if (arguments[i] == "--") {
+            if (i + 1 < arguments.size()) return UsageError{"unexpected argument '" + arguments[i + 1] + "'"};
+            break;
+        }
+        std::string name = longName(arguments[i]);
         std::optional<std::string> value;
         if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
@@ -56,8 +66,8 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         }
         const bool takesValue =
             name == "--seed" || name == "--load" || name == "--record" || name == "--replay" || name == "--speed";
-        const bool flag =
-            name == "--help" || name == "--version" || name == "--scores" || name == "--resume" || name == "--screens";
+        const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--all" ||
+                          name == "--resume" || name == "--screens";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
         if (flag && value) return UsageError{"option " + name + " takes no value"};
         if (takesValue && !value) {
@@ -67,17 +77,18 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         if (name == "--help") options.help = true;
         else if (name == "--version") options.version = true;
         else if (name == "--scores") options.scores = true;
+        else if (name == "--all") options.all = true;
         else if (name == "--resume") options.resume = true;
         else if (name == "--screens") options.screens = true;
         else if (name == "--load") options.load = *value;
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
         else if (name == "--seed") {
-            options.seed = wholeNumber(*value);
+            options.seed = seedNamed(*value);
             if (!options.seed) return UsageError{"--seed wants a whole number 0 to 4294967295, not '" + *value + "'"};
         } else if (name == "--speed") {
-            const auto speed = positiveNumber(*value);
-            if (!speed) return UsageError{"--speed wants a number above 0, not '" + *value + "'"};
+            const auto speed = speedNamed(*value);
+            if (!speed) return UsageError{"--speed wants a number from 1/64 (0.015625) to 1024, not '" + *value + "'"};
             options.speed = *speed;
             speedGiven = true;
         }
@@ -90,6 +101,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
     if (!options.replay && (options.screens || speedGiven))
         return UsageError{"--screens and --speed go only with --replay"};
     if (options.load && options.resume) return UsageError{"--load and --resume do not go together"};
+    if (options.all && !options.scores) return UsageError{"--all goes only with --scores"};
     if (options.scores && (options.replay || options.seed || options.load || options.record || options.resume))
         return UsageError{"--scores goes alone"};
     return options;

@@ -13,6 +13,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool scores = false;
+    bool all = false;
     bool resume = false;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> load;
@@ -20,6 +21,9 @@ struct Options {
     std::optional<std::string> replay;
     bool screens = false;
     double speed = 1;
+    // The command as the player would type it again: the name it was started
+    // by when that holds a slash, else grulk.
+    std::string invokedAs = "grulk";
 };
 
 // One line saying what is wrong; the caller adds the usage.

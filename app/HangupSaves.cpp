@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "app/KeptFolders.h"
+#include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "records/SavedGame.h"
 
 namespace grulk {
 
@@ -33,22 +37,42 @@ std::string saveAtHangUp(const std::string& savedText, std::string& errorText) {
     return {};
 }
 
-std::optional<std::string> newestHangUpSave() {
-    const std::string folder = stateFolder();
+std::vector<std::string> hangUpSaves() {
+    struct Save {
+        std::filesystem::file_time_type time;
+        std::string path;
+    };
+    std::vector<Save> saves;
     std::error_code error;
-    std::optional<std::string> newest;
-    std::filesystem::file_time_type newestTime{};
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(stateFolder(), error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("hangup-", 0) != 0 || entry.path().extension() != ".grk" || !entry.is_regular_file(error))
             continue;
-        const auto time = entry.last_write_time(error);
-        if (!newest || time > newestTime || (time == newestTime && entry.path().string() > *newest)) {
-            newest = entry.path().string();
-            newestTime = time;
-        }
+        saves.push_back({entry.last_write_time(error), entry.path().string()});
     }
-    return newest;
+    std::sort(saves.begin(), saves.end(),
+              [](const Save& a, const Save& b) { return a.time != b.time ? a.time > b.time : a.path > b.path; });
+    std::vector<std::string> paths;
+    for (const Save& save : saves) paths.push_back(save.path);
+    return paths;
+}
+
+std::optional<std::string> newestHangUpSave() {
+    const std::vector<std::string> saves = hangUpSaves();
+    if (saves.empty()) return std::nullopt;
+    return saves.front();
+}
+
+std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& damaged) {
+    for (const std::string& path : hangUpSaves()) {
+        const FileRead file = readFileFromDisk(path, savedGameLimit);
+        GameState state;
+        LevelMap map;
+        if (file.error.empty() && !file.truncated && readSavedGameText(file.bytes, state, map).empty()) return path;
+        // A damaged game is kept aside, never deleted: the player may want it.
+        if (file.error.empty() && renameOnDisk(path, path + ".damaged").empty()) damaged.push_back(path + ".damaged");
+    }
+    return std::nullopt;
 }
 
 }  // namespace grulk

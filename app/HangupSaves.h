@@ -3,13 +3,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace grulk {
 
 // Saves the game in play under a new name in the state folder, never over
 // another file. The file's path, or the error in errorText.
 std::string saveAtHangUp(const std::string& savedText, std::string& errorText);
+// The games saved at a hang-up, newest first.
+std::vector<std::string> hangUpSaves();
 // The newest game saved at a hang-up.
 std::optional<std::string> newestHangUpSave();
+// The newest game saved at a hang-up that loads; each damaged one met on the
+// way is renamed aside (NAME.damaged), never deleted, and its new name added
+// to damaged.
+std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& damaged);
 
 }  // namespace grulk

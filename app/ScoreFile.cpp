@@ -1,19 +1,13 @@
 #include "app/ScoreFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
-#include <vector>
 
 #include "app/KeptFolders.h"
+#include "console/Cp437.h"
 #include "console/NumberFormat.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/Endings.h"
@@ -22,17 +16,18 @@ namespace grulk {
 
 namespace {
 
-constexpr std::size_t scoresLimit = 1024 * 1024;
-
 std::string localTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string iso = text;
-    if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0100 -> +01:00
-    return iso;
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC, written +01:00
+    const long minutes = offset < 0 ? -offset : offset;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60 % 100),
+                  static_cast<int>(minutes % 60));
+    return std::string(date) + zone;
 }
 
 std::vector<std::string> fields(const std::string& line) {
@@ -42,62 +37,117 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
+// The list's order: the higher score first, then the earlier line.
+bool before(const ScoreEntry& a, const ScoreEntry& b) {
+    return a.score != b.score ? a.score > b.score : a.line < b.line;
+}
+
+// Each whole game of the file, in file order; false with the problem when
+// the file cannot be read or is not a score file.
+template <typename Take>
+bool forEachGame(const std::string& path, Take take, std::string& problem) {
+    std::size_t number = 0;
+    bool header = false;
+    const bool read = forEachLine(
+        path,
+        [&](const std::string& line) {
+            if (++number == 1) {
+                header = line == scoresHeader;
+                return;
+            }
+            if (!header) return;
+            ScoreEntry entry{fields(line), 0, number};
+            if ((entry.fields.size() != 10 && entry.fields.size() != 11) || !parseDecimal(entry.fields[3], entry.score))
+                return;  // a damaged line
+            take(std::move(entry));
+        },
+        problem);
+    if (!read) return false;
+    if (number > 0 && !header) {
+        problem = path + " is not a score file";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string scoreLine(const GameState& s, Ending ending, std::optional<std::uint32_t> seed) {
+std::optional<std::string> scoreFilePath() {
+    const std::string folder = dataFolder();
+    if (folder.empty()) return std::nullopt;
+    return folder + "/scores";
+}
+
+std::string scoreLine(const GameState& s, Ending ending, std::optional<std::uint32_t> seed,
+                      const std::string& recording) {
     std::string line = localTime();
     for (const std::string& field :
          {std::string(endingName(ending)), bareNumber(s.level), bareNumber(finalScoreValue(s)),
           bareNumber(aggregateValue(s)), bareNumber(s.strength), bareNumber(s.speed), bareNumber(s.gold),
           bareNumber(s.experience), seed ? std::to_string(*seed) : std::string("-")})
         line += "\t" + field;
+    if (recording != "-") line += "\t" + recording;
     return line;
 }
 
 std::string appendScore(const std::string& path, const std::string& line) {
     if (std::string error = makeFolder(std::filesystem::path(path).parent_path().string()); !error.empty())
         return error;
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    // Two games ending at once append whole lines, one after the other.
-    std::string error;
-    struct stat info {};
-    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0) error = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode)) error = "not a regular file";
-    const std::string text = (info.st_size == 0 ? std::string(scoresHeader) + "\n" : "") + line + "\n";
-    if (error.empty() && write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        error = std::strerror(errno);
-    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    return error.empty() ? error : path + ": " + error;
+    return appendScoreLine(path, scoresHeader, line);
 }
 
-std::string bestScores(const std::string& path) {
-    const FileRead file = readFileFromDisk(path, scoresLimit);
-    if (!file.error.empty() || file.bytes.empty()) return "no scores yet\n";
-    struct Row {
-        float score;
-        std::vector<std::string> fields;
-    };
-    std::vector<Row> rows;
-    std::stringstream in(file.bytes);
-    std::string line;
-    std::getline(in, line);
-    if (line != scoresHeader) return "no scores yet (" + path + " is not a score file)\n";
-    while (std::getline(in, line)) {
-        std::vector<std::string> f = fields(line);
-        float score = 0;
-        if (f.size() != 10 || !parseDecimal(f[3], score)) continue;  // a damaged or cut line
-        rows.push_back({score, std::move(f)});
+ScoreList readScores(const std::string& path, std::optional<std::size_t> keep) {
+    ScoreList list;
+    // The best `keep` so far, in order: a bound on memory whatever the file's size.
+    forEachGame(
+        path,
+        [&](ScoreEntry entry) {
+            ++list.games;
+            auto& kept = list.entries;
+            if (!keep) {
+                kept.push_back(std::move(entry));
+                return;
+            }
+            if (kept.size() == *keep && (*keep == 0 || !before(entry, kept.back()))) return;
+            kept.insert(std::upper_bound(kept.begin(), kept.end(), entry, before), std::move(entry));
+            if (kept.size() > *keep) kept.pop_back();
+        },
+        list.problem);
+    if (!keep) std::stable_sort(list.entries.begin(), list.entries.end(), before);
+    return list;
+}
+
+std::size_t placeOf(const std::string& path, float score, std::size_t& games) {
+    std::size_t better = 0;
+    games = 0;
+    std::string problem;
+    forEachGame(
+        path,
+        [&](const ScoreEntry& entry) {
+            ++games;
+            if (entry.score >= score) ++better;
+        },
+        problem);
+    return better + 1;
+}
+
+std::string bestScores(const std::string& path, bool all) {
+    const ScoreList list = readScores(path, all ? std::nullopt : std::optional<std::size_t>(10));
+    if (!list.problem.empty() && list.games == 0) {
+        if (!std::filesystem::exists(path)) return printableText("no scores yet (no file " + path + ")") + "\n";
+        return printableText("no scores yet (" + list.problem + ")") + "\n";
     }
-    if (rows.empty()) return "no scores yet\n";
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.score > b.score; });
-    std::string out = "The best games, from " + path + "\n\n";
-    char buffer[256];
+    if (list.entries.empty()) return printableText("no scores yet (in " + path + ")") + "\n";
+    std::string title = all ? "Every game, from " : "The best games, from ";
+    title += path;
+    std::string out = printableText(title) + "\n\n";
+    char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%3s  %-14s  %-5s  %5s  %-25s  %s\n", "", "Score", "Ended", "Level", "When",
                   "Seed");
     out += buffer;
-    for (std::size_t i = 0; i < rows.size() && i < 10; ++i) {
-        const std::vector<std::string>& f = rows[i].fields;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        std::vector<std::string> f = list.entries[i].fields;
+        for (std::string& field : f) field = printableText(field);
         std::snprintf(buffer, sizeof buffer, "%3zu  %-14.14s  %-5.5s  %5.5s  %-25.25s  %s\n", i + 1, f[3].c_str(),
                       f[1].c_str(), f[2].c_str(), f[0].c_str(), f[9].c_str());
         out += buffer;

@@ -1,22 +1,50 @@
 // The scores of games that ended, one line a game, in the data folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Game.h"
 
 namespace grulk {
 
-// The score file's line for a game that ended so, written now.
-std::string scoreLine(const GameState& state, Ending ending, std::optional<std::uint32_t> seed);
-// Appends the line (after the header, for a new file) under a lock; the
-// error text, empty on success.
-std::string appendScore(const std::string& path, const std::string& line);
-// The best ten games of the score file, as a table, or "no scores yet".
-std::string bestScores(const std::string& path);
-
 constexpr const char* scoresHeader = "grulk-scores 1";
+
+// The score file: $XDG_DATA_HOME/grulk/scores (else under the home folder);
+// nullopt when there is no home to keep it in.
+std::optional<std::string> scoreFilePath();
+
+// The score file's line for a game that ended so, written now: the date, how
+// it ended, level, final score, aggregate, Strength, Speed, Gold, Experience,
+// the seed (or "-"), and the name of its kept recording (or "-").
+std::string scoreLine(const GameState& state, Ending ending, std::optional<std::uint32_t> seed,
+                      const std::string& recording = "-");
+// Appends the line (after the header, for a new file) under the file's lock,
+// creating its folder; the error text, empty on success.
+std::string appendScore(const std::string& path, const std::string& line);
+
+struct ScoreEntry {
+    std::vector<std::string> fields;  // 10, or 11 with the recording's name
+    float score = 0;
+    std::size_t line = 0;  // its line in the file
+};
+
+// The games of the score file in the list's order (final score, the earlier
+// of a tie first): the best `keep` of them, or all.
+struct ScoreList {
+    std::vector<ScoreEntry> entries;
+    std::size_t games = 0;  // every game the file holds
+    std::string problem;    // why there is no list: no file, not a score file
+};
+ScoreList readScores(const std::string& path, std::optional<std::size_t> keep);
+
+// The place (from 1) a score has among the games, as the last of its ties.
+std::size_t placeOf(const std::string& path, float score, std::size_t& games);
+
+// The table --scores shows: the best ten, or with all every game.
+std::string bestScores(const std::string& path, bool all = false);
 
 }  // namespace grulk

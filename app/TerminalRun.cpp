@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/HangupSaves.h"
@@ -14,8 +15,10 @@
 #include "app/Replay.h"
 #include "app/ScoreFile.h"
 #include "app/Session.h"
-#include "app/UniqueFile.h"
+#include "console/Cp437.h"
+#include "console/UniqueFile.h"
 #include "platforms/Recording.h"
+#include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalPlatform.h"
 #include "platforms/terminal/TerminalSignals.h"
 
@@ -28,7 +31,7 @@ struct Afterwords {
     std::vector<std::string> lines;
     void add(const std::string& line) { lines.push_back("grulk: " + line); }
     void print() const {
-        for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+        for (const std::string& line : lines) std::fprintf(stderr, "%s\n", printableText(line).c_str());
     }
 };
 
@@ -68,6 +71,8 @@ private:
             const double left = recordedSeconds / speed_ - (now() - start_);
             if (left <= 0) return;
             const auto key = terminal_.readKey(left);
+            // A hang-up or SIGTERM ends the replay as Ctrl-C does.
+            if (const auto& end = terminal_.pendingEnd()) throw Ended{*end};
             if (!key) return;
             if (*key == "q" || *key == "Q") throw Quit{};
             const double paused = now();
@@ -87,36 +92,55 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The game the player asked to start with: --load's, or the newest hang-up
+// save that loads. False, with what to say, when --resume finds none.
+bool chooseStart(const Options& options, StartOptions& start) {
+    start.load = options.load;
+    if (!options.resume) return true;
+    std::vector<std::string> damaged;
+    start.load = newestLoadableHangUpSave(damaged);
+    start.removeAfterLoad = true;
+    for (const std::string& path : damaged)
+        std::fprintf(stderr, "grulk: %s\n",
+                     printableText("a damaged game saved at a hang-up is kept aside as " + path).c_str());
+    if (start.load) return true;
+    std::fprintf(stderr, "grulk: %s\n",
+                 printableText("no game saved at a hang-up loads (in " + stateFolder() + ")").c_str());
+    return false;
+}
+
+}  // namespace
+
 int playInTerminal(const Options& options) {
     StartOptions start;
-    start.load = options.load;
-    if (options.resume) {
-        start.load = newestHangUpSave();
-        start.removeAfterLoad = true;
-        if (!start.load) {
-            std::fprintf(stderr, "grulk: no game was saved at a hang-up (in %s)\n", stateFolder().c_str());
-            return 1;
-        }
-    }
-    UniqueFile recording;
+    if (!chooseStart(options, start)) return 1;
+    std::optional<StreamFile> recording;
     if (options.record) {
-        recording.reset(std::fopen(options.record->c_str(), "w"));
-        if (!recording) {
-            std::fprintf(stderr, "grulk: cannot record into %s: %s\n", options.record->c_str(), std::strerror(errno));
-            return 1;
+        auto opened = StreamFile::openRecording(*options.record, start.load);
+        if (const auto* problem = std::get_if<FileProblem>(&opened)) {
+            std::fprintf(stderr, "grulk: %s\n", printableText(problem->text).c_str());
+            return problem->refused ? 2 : 1;
         }
+        recording.emplace(std::move(std::get<StreamFile>(opened)));
     }
     std::optional<TerminalPlatform> terminal;
     if (!openTerminal(terminal)) return 1;
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
 
     std::optional<RecordingPlatform> recorder;
-    if (recording) recorder.emplace(*terminal, recording.get(), start);
+    if (recording) {
+        recording->begin();
+        recorder.emplace(*terminal, recording->stream(), start);
+    }
     Platform& platform = recorder ? static_cast<Platform&>(*recorder) : *terminal;
     Afterwords afterwords;
     SessionHooks hooks;
     hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
-        const std::string error = appendScore(dataFolder() + "/scores", scoreLine(state, ending, seed));
+        const auto path = scoreFilePath();
+        const std::string error =
+            path ? appendScore(*path, scoreLine(state, ending, seed)) : "no home folder to keep it in";
         if (!error.empty()) afterwords.add("the score was not kept: " + error);
     };
 
@@ -127,21 +151,35 @@ int playInTerminal(const Options& options) {
         if (path.empty()) afterwords.add("the game in play could not be kept: " + error);
         else afterwords.add("the game in play is kept in " + path);
     }
-    if (recorder) recorder->recordEnd(end.exit);
-    recording.reset();
+    int status = end.exit.status;
+    if (recorder) {
+        recorder->recordEnd(end.exit);
+        std::string error = recording->finish();
+        if (error.empty() && recorder->writeError() != 0)
+            error = *options.record + ": " + std::strerror(recorder->writeError());
+        if (!error.empty()) {
+            afterwords.add("the recording is not whole: " + error);
+            if (status == 0) status = 1;
+        }
+    }
     terminal->close(end.exit.status < 128 && end.failure.empty());
     if (!end.failure.empty()) afterwords.add(end.failure);
-    if (const auto kept = newestHangUpSave())
-        afterwords.add("a game saved at a hang-up waits in " + *kept + ": grulk --resume continues it");
+    std::vector<std::string> damaged;
+    if (const auto kept = newestLoadableHangUpSave(damaged))
+        afterwords.add("a game saved at a hang-up waits in " + *kept + ": " + options.invokedAs +
+                       " --resume continues it");
+    for (const std::string& path : damaged)
+        afterwords.add("a damaged game saved at a hang-up is kept aside as " + path);
     afterwords.print();
     if (end.exit.signal != 0) dieBySignal(end.exit.signal);
-    return end.exit.status;
+    return status;
 }
 
 int replayInTerminal(const Options& options) {
-    const UniqueFile in(std::fopen(options.replay->c_str(), "r"));
+    std::string problem;
+    const UniqueFile in = openForReading(*options.replay, problem);
     if (!in) {
-        std::fprintf(stderr, "grulk: cannot read %s: %s\n", options.replay->c_str(), std::strerror(errno));
+        std::fprintf(stderr, "grulk: cannot replay %s\n", printableText(problem).c_str());
         return 1;
     }
     ReplayOutcome outcome;
@@ -163,7 +201,7 @@ int replayInTerminal(const Options& options) {
         if (signal && signal->signal != 0) dieBySignal(signal->signal);
         if (signal) return signal->status;
     }
-    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", outcome.message.c_str());
+    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", printableText(outcome.message).c_str());
     return outcome.status;
 }
 

@@ -5,29 +5,40 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/KeptFolders.h"
 #include "app/ScoreFile.h"
 #include "app/TerminalRun.h"
+#include "console/Cp437.h"
 #include "console/Version.h"
 
 int main(int argc, char** argv) {
     using namespace grulk;
     const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "grulk: %s\n%s", error->message.c_str(), usageText().c_str());
+        std::fprintf(stderr, "grulk: %s\nTry 'grulk --help' for more information.\n",
+                     printableText(error->message).c_str());
         return 2;
     }
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
+    if (argc > 0 && std::string(argv[0]).find('/') != std::string::npos) options.invokedAs = argv[0];
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::printf("grulk %s\n", programVersion);
+        std::printf(
+            "grulk %s\nCopyright (C) 2026 the Grulk developers.\n"
+            "Licence MIT: <https://opensource.org/license/mit>. This is free software: you are free\n"
+            "to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.\n",
+            programVersion);
         return 0;
     }
     if (options.scores) {
-        std::fputs(bestScores(dataFolder() + "/scores").c_str(), stdout);
+        const auto path = scoreFilePath();
+        if (!path) {
+            std::fputs("no scores yet (no home folder to keep them in)\n", stdout);
+            return 0;
+        }
+        std::fputs(bestScores(*path, options.all).c_str(), stdout);
         return 0;
     }
     if (options.replay) return replayInTerminal(options);

@@ -140,9 +140,9 @@ void Console::inputLine(float& target, bool askMark) { readAcceptedLine(askMark,
 void Console::printerText(std::string_view text, bool lineEnd) {
     printerLine_ += text;
     if (!lineEnd) return;
-    const bool printed = platform_.printLine(printerLine_);
+    const std::string error = platform_.printLine(printerLine_);
     printerLine_.clear();
-    if (!printed) failureReport("Device fault", "printReport");
+    if (!error.empty()) failureReport(error, "printReport");
 }
 
 void Console::printerNumber(float value, bool lineEnd) { printerText(screenNumber(value), lineEnd); }

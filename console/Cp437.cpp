@@ -1,6 +1,8 @@
 #include "console/Cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace grulk {
 
@@ -106,6 +108,42 @@ std::string utf8ToCp437(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t length = 0;
         out += static_cast<char>(unicodeToCp437(utf8Decode(utf8.substr(i), length)));
+        i += length;
+    }
+    return out;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t wellFormedLength(std::string_view text, char32_t& value) {
+    std::size_t length = 0;
+    value = utf8Decode(text, length);
+    if (length == 1) return static_cast<unsigned char>(text[0]) < 0x80 ? 1 : 0;
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t value = 0;
+        const std::size_t length = wellFormedLength(text.substr(i), value);
+        const bool control = value < 0x20 || value == 0x7F || (value >= 0x80 && value <= 0x9F);
+        if (length == 0 || control) {
+            for (std::size_t j = 0; j < std::max<std::size_t>(length, 1); ++j) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i + j]));
+                out += escape;
+            }
+            i += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        out.append(text.substr(i, length));
         i += length;
     }
     return out;

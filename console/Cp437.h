@@ -25,4 +25,9 @@ std::string utf8Encode(char32_t character);
 // Splits off the first UTF-8 character of text; malformed bytes come one by one.
 char32_t utf8Decode(std::string_view text, std::size_t& length);
 
+// Text from a file, safe to show on a terminal: C0 controls, DEL, the C1
+// controls U+0080 to U+009F and bytes that are not valid UTF-8 become \xNN;
+// valid UTF-8 text stays as it is.
+std::string printableText(std::string_view text);
+
 }  // namespace grulk

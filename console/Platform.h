@@ -104,8 +104,8 @@ public:
     virtual double clockSeconds() = 0;
     // Starts the random source (see GameRandom) from this seed.
     virtual void seedRandom(std::uint32_t seed) = 0;
-    // Sends one finished line to the printer; false when the printer fails.
-    virtual bool printLine(const std::string& line) = 0;
+    // Sends one finished line to the printer; the error text, empty when printed.
+    virtual std::string printLine(const std::string& line) = 0;
     // Hears of an event of the game; most backends have no use for it.
     virtual void notify(const Event& event) { (void)event; }
 };

@@ -1,11 +1,13 @@
 #include "platforms/Recording.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/Console.h"
+#include "console/FileErrors.h"
 
 namespace grulk {
 
@@ -20,12 +22,13 @@ std::string number(double value) {
     return buffer;
 }
 
+// A finite number, as the recorder writes them; nullopt for anything else.
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -89,15 +92,16 @@ RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, const Star
     : inner_(inner), out_(out) {
     const std::string how =
         !start.load ? "load -" : (start.removeAfterLoad ? "resume " : "load ") + escapeField(*start.load);
-    std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
-                 static_cast<int>(version.size()), version.data(), start.seed, how.c_str());
-    std::fflush(out_);
+    const bool written = std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
+                                      static_cast<int>(version.size()), version.data(), start.seed, how.c_str()) >= 0 &&
+                         std::fflush(out_) == 0;
+    if (!written) writeError_ = errno != 0 ? errno : EIO;
 }
 
 void RecordingPlatform::write(const std::string& event) {
     const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::fprintf(out_, "%.6f %s\n", time, event.c_str());
-    std::fflush(out_);
+    const bool written = std::fprintf(out_, "%.6f %s\n", time, event.c_str()) >= 0 && std::fflush(out_) == 0;
+    if (!written && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
 }
 
 std::optional<Key> RecordingPlatform::readKey(std::optional<double> seconds) {
@@ -117,10 +121,12 @@ double RecordingPlatform::clockSeconds() {
     return value;
 }
 
-bool RecordingPlatform::printLine(const std::string& line) {
-    const bool printed = inner_.printLine(line);
-    write(printed ? "print ok" : "print failed");
-    return printed;
+std::string RecordingPlatform::printLine(const std::string& line) {
+    std::string error = inner_.printLine(line);
+    if (error.empty()) write("print ok");
+    else if (error == fileErrors::deviceFault) write("print failed");
+    else write("print error " + escapeField(error));
+    return error;
 }
 
 FileRead RecordingPlatform::readFile(const std::string& name, std::size_t limit) {
@@ -165,10 +171,9 @@ ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_
         throw ReplayError{"the recording is of format version " + version + "; this grulk replays version " +
                           std::to_string(recordingVersion)};
     header("program grulk ");
-    const auto seed = parseNumber(header("seed "));
-    if (!seed || *seed < 0 || *seed > 4294967295.0 || *seed != static_cast<double>(static_cast<std::uint32_t>(*seed)))
-        throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
-    start_.seed = static_cast<std::uint32_t>(*seed);
+    const auto seed = seedNamed(header("seed "));
+    if (!seed) throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
+    start_.seed = *seed;
     random_.seed(start_.seed);
     const std::string start = header("");
     const auto blank = start.find(' ');
@@ -201,6 +206,11 @@ std::optional<RecordedEvent> ReplayPlatform::readEvent() {
     const auto time = parseNumber(words[0]);
     if (!time || words.size() < 2)
         throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
+    // Times since the start, in the order they came: never negative, never back.
+    if (*time < 0 || *time < lastTime_)
+        throw ReplayError{"line " + std::to_string(line_) + " is damaged: its time " + words[0] +
+                          " comes before the time of the line above it"};
+    lastTime_ = *time;
     RecordedEvent event{*time, words[1], {words.begin() + 2, words.end()}, line_};
     return event;
 }
@@ -231,7 +241,12 @@ RecordedEvent ReplayPlatform::next(std::string_view wanted) {
     if (event->kind == "end") {
         const std::string how = word(*event, 0);
         if (how == "signal") {
-            const int signal = std::atoi(word(*event, 1).c_str());
+            const std::string number = word(*event, 1);
+            const int signal = number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos
+                                   ? std::atoi(number.c_str())
+                                   : 0;
+            if (signal < 1 || signal > 64)
+                throw ReplayError{"line " + std::to_string(event->line) + " is damaged: the signal the game ended by"};
             throw ProgramExit{128 + signal, signal, signal == SIGTERM || signal == SIGHUP};
         }
         if (how == "hangup") throw ProgramExit{128 + SIGHUP, 0, true};
@@ -258,14 +273,18 @@ double ReplayPlatform::clockSeconds() {
     const RecordedEvent event = next("reads the clock");
     if (event.kind != "clock") mismatch(event, "reads the clock");
     const auto value = parseNumber(word(event, 0));
-    if (!value) throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a clock reading"};
+    if (!value || *value < 0 || *value >= 86400)
+        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a clock reading"};
     return *value;
 }
 
-bool ReplayPlatform::printLine(const std::string&) {
+std::string ReplayPlatform::printLine(const std::string&) {
     const RecordedEvent event = next("prints a line");
     if (event.kind != "print") mismatch(event, "prints a line");
-    return word(event, 0) == "ok";
+    const std::string how = word(event, 0);
+    if (how == "ok") return {};
+    if (how == "error") return field(event, 1);
+    return fileErrors::deviceFault;
 }
 
 FileRead ReplayPlatform::readFile(const std::string& name, std::size_t) {

@@ -14,7 +14,7 @@
 //   13.1 read :game.grk ok :<bytes>          (or truncated, or error :<text>)
 //   14.2 write :game.grk ok :<bytes>         (or error :<text>)
 //   14.3 remove :game.grk ok                 (or error :<text>)
-//   15.0 print ok                            (or failed)
+//   15.0 print ok                            (or failed, or error :<text>)
 //   15.1 drop
 //   16.0 end exit 0                          (or end signal 15, end hangup)
 // A field that holds bytes starts with ':' and has every byte outside
@@ -67,7 +67,7 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override { inner_.seedRandom(seed); }
     float randomUniform() override { return inner_.randomUniform(); }
-    bool printLine(const std::string& line) override;
+    std::string printLine(const std::string& line) override;
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;
@@ -75,12 +75,15 @@ public:
 
     // How the program ended.
     void recordEnd(const ProgramExit& end);
+    // The errno of the first line that could not be written whole, or 0.
+    int writeError() const { return writeError_; }
 
 private:
     void write(const std::string& event);
 
     Platform& inner_;
     std::FILE* out_;
+    int writeError_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -120,7 +123,7 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override { random_.seed(seed); }
     float randomUniform() override { return random_.next(); }
-    bool printLine(const std::string& line) override;
+    std::string printLine(const std::string& line) override;
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;
@@ -142,6 +145,7 @@ private:
     ReplayView& view_;
     StartOptions start_;
     int line_ = 0;
+    double lastTime_ = 0;
     GameRandom random_;
 };
 

@@ -92,10 +92,10 @@ public:
         return value;
     }
 
-    bool printLine(const std::string& line) override {
-        if (printerFails) return false;
+    std::string printLine(const std::string& line) override {
+        if (printerFails) return grulk::fileErrors::deviceFault;
         printed.push_back(line);
-        return true;
+        return {};
     }
 
     FileRead readFile(const std::string& name, std::size_t limit) override {

@@ -1,14 +1,18 @@
 #include "platforms/terminal/DiskFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/FileErrors.h"
 
@@ -18,8 +22,13 @@ namespace {
 
 using namespace fileErrors;
 
-constexpr int lockTries = 100;  // every 10 ms: a lock held over a second is another game's save
+constexpr int lockTries = 100;  // every 10 ms: a lock held over a second is another program's
 constexpr useconds_t lockRetryMicroseconds = 10000;
+constexpr mode_t privateMode = 0600;
+constexpr const char* temporaryPrefix = ".grulk-save-";
+constexpr std::time_t staleSeconds = 3600;
+constexpr std::string_view recordingHeader = "grulk-recording ";
+constexpr std::size_t longestLine = 4096;  // of a line read by forEachLine: longer ones are skipped
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -50,16 +59,45 @@ const char* errorText(int error, const std::string& path, bool loading) {
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return diskFull;
-        default: return accessError;  // EACCES, EPERM, EISDIR, EROFS and the rest
+        default: return accessError;  // EACCES, EPERM, EISDIR, EROFS, ELOOP and the rest
     }
 }
 
-// The file a name stands for, following symbolic links, so that a save
-// replaces the file a link names rather than the link.
+// One line for standard error: the file and the system's error.
+std::string systemError(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+
+// Whether a symbolic link at path may be followed: in a folder that others
+// may write, only the player's own links and the folder owner's are.
+bool linkMayBeFollowed(const std::string& path, const struct stat& link) {
+    struct stat folder {};
+    if (stat(parentOf(path).c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+// Opens a file to write under the link rule: a link that may be followed is,
+// anything else that is a link at open time is not (O_NOFOLLOW). -1 with
+// errno set (EACCES for a refused link) on failure.
+int openToWrite(const std::string& path, int flags, mode_t mode = 0) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (!linkMayBeFollowed(path, info)) {
+            errno = EACCES;
+            return -1;
+        }
+        return open(path.c_str(), flags | O_CLOEXEC, mode);
+    }
+    return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// The file a name stands for, following symbolic links under the link rule,
+// so that a save replaces the file a link names rather than the link. Empty
+// when a link may not be followed.
 std::string followLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (!linkMayBeFollowed(path, info)) return {};
         std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0) return path;
@@ -81,7 +119,8 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// Another game may hold a momentary lock on the file while it checks it.
+// Another program may hold a momentary lock on the file; it is never waited
+// on for more than a second.
 bool lockWithin(int fd, int operation) {
     for (int tries = 0;; ++tries) {
         if (flock(fd, operation | LOCK_NB) == 0) return true;
@@ -89,6 +128,9 @@ bool lockWithin(int fd, int operation) {
         usleep(lockRetryMicroseconds);
     }
 }
+
+// Private whatever the umask.
+int makePrivate(int fd) { return fchmod(fd, privateMode) == 0 ? 0 : errno; }
 
 struct Target {
     mode_t mode = 0;
@@ -113,34 +155,63 @@ std::string checkTarget(const std::string& path, Target& target) {
         return {};
     }
     if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return accessError;
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errorText(errno, path, false);
-    const bool locked = !lockWithin(fd, LOCK_EX);
-    close(fd);
-    if (locked) return permissionDenied;
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errorText(errno, path, false);
+    if (!lockWithin(fd.get(), LOCK_EX)) return permissionDenied;
     target = {static_cast<mode_t>(info.st_mode & 07777), true, info.st_uid, info.st_gid};
     return {};
+}
+
+std::string temporaryName(const std::string& directory, unsigned attempt) {
+    return directory + "/" + temporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(attempt);
+}
+
+// A temporary of ours that a kill left: the player's, older than an hour,
+// and its process gone.
+bool isStaleTemporary(const std::string& directory, const std::string& name) {
+    if (name.rfind(temporaryPrefix, 0) != 0) return false;
+    const std::string rest = name.substr(std::strlen(temporaryPrefix));
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos)
+        return false;
+    struct stat info {};
+    if (lstat((directory + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_uid != geteuid() || std::time(nullptr) - info.st_mtime < staleSeconds) return false;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void removeStaleTemporaries(const std::string& directory) {
+    DIR* folder = opendir(directory.c_str());
+    if (folder == nullptr) return;
+    while (const dirent* entry = readdir(folder))
+        if (isStaleTemporary(directory, entry->d_name)) unlink((directory + "/" + entry->d_name).c_str());
+    closedir(folder);
 }
 
 // A file with no name in the target's directory, so that a kill before it is
 // complete leaves nothing behind; where the file system cannot make one, a
 // named temporary file.
-int openNewFile(const std::string& directory, std::string& temporary, int& error, const SaveHooks& hooks) {
+Descriptor openNewFile(const std::string& directory, std::string& temporary, int& error, const SaveHooks& hooks) {
     if (!hooks.noAnonymousFiles) {
-        const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
+        Descriptor fd(open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, privateMode));
+        if (fd) return fd;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             error = errno;
-            return -1;
+            return fd;
         }
     }
-    temporary = directory + "/.grulk-save-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = errno;
-        temporary.clear();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryName(directory, attempt);
+        Descriptor fd(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateMode));
+        if (fd) {
+            temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST) break;
     }
-    return fd;
+    error = errno;
+    return Descriptor();
 }
 
 // Gives an anonymous file a name, only if the name is free; 0 or the errno.
@@ -153,7 +224,7 @@ int linkAnonymous(int fd, const std::string& name) {
 // puts it in place (a link cannot replace a name).
 int linkUnderTemporaryName(int fd, const std::string& directory, std::string& temporary) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = directory + "/.grulk-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const std::string name = temporaryName(directory, attempt);
         const int error = linkAnonymous(fd, name);
         if (error == 0) temporary = name;
         if (error != EEXIST) return error;
@@ -161,37 +232,90 @@ int linkUnderTemporaryName(int fd, const std::string& directory, std::string& te
     return EEXIST;
 }
 
+void syncFolder(const std::string& directory) {
+    Descriptor folder(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) fsync(folder.get());
+}
+
+// Where the folder takes no new file, the file itself is written over: from
+// its start, cut to the new length, on disk. Not atomic, but a save.
+std::string writeInPlace(const std::string& path, const std::string& text) {
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errorText(errno, path, false);
+    if (!lockWithin(fd.get(), LOCK_EX)) return permissionDenied;
+    int error = 0;
+    if (lseek(fd.get(), 0, SEEK_SET) != 0 || !writeAll(fd.get(), text) ||
+        ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0 || fsync(fd.get()) != 0)
+        error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
+    return error == 0 ? std::string() : errorText(error, path, false);
+}
+
 std::string writeReplacing(const std::string& path, const std::string& text, const Target& target,
                            const SaveHooks& hooks) {
     const std::string directory = parentOf(path);
+    removeStaleTemporaries(directory);
     std::string temporary;
     int error = 0;
-    const int fd = openNewFile(directory, temporary, error, hooks);
-    if (fd < 0) return errorText(error, path, false);
+    Descriptor fd = openNewFile(directory, temporary, error, hooks);
+    if (!fd) {
+        if (target.exists && (error == EACCES || error == EPERM)) return writeInPlace(path, text);
+        return errorText(error, path, false);
+    }
     const bool anonymous = temporary.empty();
     // The owner and group of the file replaced stay, where the system lets us.
-    if (target.exists && fchown(fd, target.owner, target.group) != 0 && errno != EPERM) error = errno;
-    if (error == 0 && (fchmod(fd, target.mode) != 0 || !writeAll(fd, text) || fsync(fd) != 0)) error = errno;
+    if (target.exists && fchown(fd.get(), target.owner, target.group) != 0 && errno != EPERM) error = errno;
+    if (error == 0 && (fchmod(fd.get(), target.mode) != 0 || !writeAll(fd.get(), text) || fsync(fd.get()) != 0))
+        error = errno;
     if (error == 0 && hooks.afterWrite) hooks.afterWrite();
-    if (error == 0 && anonymous) error = linkUnderTemporaryName(fd, directory, temporary);
-    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && anonymous) error = linkUnderTemporaryName(fd.get(), directory, temporary);
+    if (const int closed = fd.close(); error == 0) error = closed;
     if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         if (!temporary.empty()) unlink(temporary.c_str());
         return errorText(error, path, false);
     }
-    const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        fsync(directoryFd);
-        close(directoryFd);
-    }
+    syncFolder(directory);
     return {};
+}
+
+// The text a stream could not be written whole with, or empty.
+std::string closeStream(UniqueFile& stream, const std::string& path, int earlier) {
+    int error = earlier;
+    if (std::fflush(stream.get()) != 0 && error == 0) error = errno;
+    if (std::ferror(stream.get()) && error == 0) error = EIO;
+    if (std::fclose(stream.release()) != 0 && error == 0) error = errno;
+    return error == 0 ? std::string() : systemError(path, error);
+}
+
+bool sameFile(const struct stat& a, const std::optional<std::string>& other) {
+    struct stat info {};
+    return other && stat(other->c_str(), &info) == 0 && info.st_dev == a.st_dev && info.st_ino == a.st_ino;
 }
 
 }  // namespace
 
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() { close(); }
+
+int Descriptor::release() { return std::exchange(fd_, -1); }
+
+int Descriptor::close() {
+    if (fd_ < 0) return 0;
+    const int fd = release();
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
 std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks) {
     const std::string path = followLinks(name);
+    if (path.empty()) return accessError;
     Target target;
     if (std::string error = checkTarget(path, target); !error.empty()) return error;
     return writeReplacing(path, bytes, target, hooks);
@@ -199,24 +323,23 @@ std::string replaceFileOnDisk(const std::string& name, const std::string& bytes,
 
 FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
     FileRead result;
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    Descriptor fd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         result.error = errorText(errno, name, true);
         return result;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) result.error = accessError;
-    else if (!lockWithin(fd, LOCK_SH)) result.error = permissionDenied;
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) result.error = accessError;
+    else if (!lockWithin(fd.get(), LOCK_SH)) result.error = permissionDenied;
     char buffer[8192];
     while (result.error.empty() && result.bytes.size() <= limit) {
         // Whole buffers: some files (in /proc) refuse reads of odd sizes.
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = read(fd.get(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) result.error = errorText(errno, name, true);
         else result.bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    close(fd);
     if (result.bytes.size() > limit) {
         result.bytes.resize(limit);
         result.truncated = true;
@@ -233,27 +356,193 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes) 
     const std::string directory = parentOf(name);
     std::string temporary;
     int error = 0;
-    const int fd = openNewFile(directory, temporary, error, {});
-    if (fd < 0) return errorText(error, name, false);
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, bytes) || fsync(fd) != 0) error = errno;
+    Descriptor fd = openNewFile(directory, temporary, error, {});
+    if (!fd) return errorText(error, name, false);
+    if ((error = makePrivate(fd.get())) == 0 && (!writeAll(fd.get(), bytes) || fsync(fd.get()) != 0)) error = errno;
     // A link makes the name only if it is free.
-    if (error == 0 && temporary.empty()) error = linkAnonymous(fd, name);
+    if (error == 0 && temporary.empty()) error = linkAnonymous(fd.get(), name);
     else if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) error = errno;
-    close(fd);
+    fd.close();
     if (!temporary.empty()) unlink(temporary.c_str());
     return error == 0 ? std::string() : errorText(error, name, false);
 }
 
-bool appendLineToFile(const std::string& path, const std::string& line) {
+std::string appendLineToFile(const std::string& path, const std::string& line) {
     // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in open().
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const int flags = fcntl(fd, F_GETFL);
-    bool written = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd, line + "\n");
-    if (close(fd) != 0) written = false;
-    return written;
+    Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666));
+    if (!fd) return errno == EACCES || errno == ELOOP ? accessError : deviceFault;
+    const int flags = fcntl(fd.get(), F_GETFL);
+    bool written = flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd.get(), line + "\n");
+    if (fd.close() != 0) written = false;
+    return written ? std::string() : deviceFault;
+}
+
+StreamFile::StreamFile(std::string path, UniqueFile stream, bool created, bool truncate)
+    : path_(std::move(path)), stream_(std::move(stream)), created_(created), truncate_(truncate) {}
+
+StreamFile::StreamFile(StreamFile&&) noexcept = default;
+StreamFile& StreamFile::operator=(StreamFile&&) noexcept = default;
+
+StreamFile::~StreamFile() {
+    if (!stream_) return;
+    std::fclose(stream_.release());
+    if (!begun_ && created_) unlink(path_.c_str());
+}
+
+std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::string& path,
+                                                                const std::optional<std::string>& loadPath) {
+    const auto refused = [&](const std::string& why) {
+        return FileProblem{"will not record into " + path + ": " + why, true};
+    };
+    const auto failed = [&](int error) {
+        return FileProblem{"cannot record into " + path + ": " + std::strerror(error)};
+    };
+    struct stat before {};
+    const bool created = stat(path.c_str(), &before) != 0 && errno == ENOENT;
+    Descriptor fd;
+    if (created) {
+        fd = Descriptor(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
+    } else {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkMayBeFollowed(path, link))
+            return refused("it is a link of another user's in a folder that others may write");
+        if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode) && !S_ISCHR(before.st_mode))
+            return refused("it is not a file, a FIFO or a device");
+        // A regular file is read too, to see that it is a recording; a FIFO
+        // opened to write fails at once when nobody reads it.
+        fd = Descriptor(openToWrite(path, (S_ISREG(before.st_mode) ? O_RDWR : O_WRONLY) | O_NONBLOCK));
+    }
+    if (!fd) {
+        if (errno == ENXIO) return FileProblem{"cannot record into " + path + ": nobody reads the FIFO"};
+        return failed(errno);
+    }
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) return failed(errno);
+    if (created && makePrivate(fd.get()) != 0) return failed(errno);
+    if (sameFile(info, loadPath)) return refused("it is the saved game the game loads");
+    bool truncate = false;
+    if (S_ISREG(info.st_mode) && !created) {
+        char start[16] = {};
+        const ssize_t got = pread(fd.get(), start, recordingHeader.size(), 0);
+        const bool isRecording = got == static_cast<ssize_t>(recordingHeader.size()) &&
+                                 std::string_view(start, recordingHeader.size()) == recordingHeader;
+        if (!isRecording && info.st_size != 0) return refused("it exists and is not a recording");
+        truncate = true;
+    } else if (S_ISCHR(info.st_mode) && isatty(fd.get())) {
+        return refused("it is a terminal");
+    } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
+        return refused("it is not a file, a FIFO or a device");
+    }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(errno);
+    UniqueFile stream(fdopen(fd.get(), "w"));
+    if (!stream) return failed(errno);
+    fd.release();
+    return StreamFile(path, std::move(stream), created, truncate);
+}
+
+std::variant<StreamFile, FileProblem> StreamFile::createPrivate(const std::string& path) {
+    Descriptor fd(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL, privateMode));
+    if (!fd || makePrivate(fd.get()) != 0) return FileProblem{systemError(path, errno)};
+    UniqueFile stream(fdopen(fd.get(), "w"));
+    if (!stream) return FileProblem{systemError(path, errno)};
+    fd.release();
+    return StreamFile(path, std::move(stream), true, false);
+}
+
+void StreamFile::begin() {
+    if (begun_) return;
+    begun_ = true;
+    if (truncate_ && ftruncate(fileno(stream_.get()), 0) != 0) error_ = errno;
+}
+
+std::string StreamFile::finish() {
+    if (!stream_) return {};
+    begin();
+    return closeStream(stream_, path_, error_);
+}
+
+UniqueFile openForReading(const std::string& path, std::string& problem) {
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || fstat(fd.get(), &info) != 0) {
+        problem = systemError(path, errno);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        problem = path + ": not a file";
+        return nullptr;
+    }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    UniqueFile stream;
+    if (flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) stream.reset(fdopen(fd.get(), "r"));
+    if (!stream) {
+        problem = systemError(path, errno);
+        return nullptr;
+    }
+    fd.release();
+    return stream;
+}
+
+std::string appendScoreLine(const std::string& path, std::string_view header, const std::string& line,
+                            const std::function<void()>& underLock) {
+    Descriptor fd(openToWrite(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
+    const bool created = static_cast<bool>(fd);
+    if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_RDWR | O_APPEND | O_NONBLOCK));
+    if (!fd) {
+        if (errno == ELOOP) return path + ": a link of another user's in a shared folder; not followed";
+        return systemError(path, errno);
+    }
+    struct stat info {};
+    if (created && makePrivate(fd.get()) != 0) return systemError(path, errno);
+    if (fstat(fd.get(), &info) != 0) return systemError(path, errno);
+    if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
+    // Two games ending at once append whole lines, one after the other.
+    if (!lockWithin(fd.get(), LOCK_EX)) return path + ": locked by another program for over a second";
+    if (fstat(fd.get(), &info) != 0) return systemError(path, errno);
+    const std::string text = (info.st_size == 0 ? std::string(header) + "\n" : "") + line + "\n";
+    int error = 0;
+    const ssize_t written = write(fd.get(), text.data(), text.size());
+    if (written < 0) error = errno;
+    else if (static_cast<std::size_t>(written) != text.size() && !writeAll(fd.get(), text.substr(written)))
+        error = errno;
+    if (error != 0) {
+        // Whole or not at all: the file as it was.
+        const bool restored = ftruncate(fd.get(), info.st_size) == 0;
+        return systemError(path, error) + (restored ? "" : "; the file may end in part of the line");
+    }
+    if (underLock) underLock();
+    if (const int closed = fd.close(); closed != 0) return systemError(path, closed);
+    return {};
+}
+
+bool forEachLine(const std::string& path, const std::function<void(const std::string& line)>& take,
+                 std::string& error) {
+    UniqueFile in = openForReading(path, error);
+    if (!in) return false;
+    std::string line;
+    bool tooLong = false;
+    int c = 0;
+    while ((c = std::fgetc(in.get())) != EOF) {
+        if (c != '\n') {
+            if (line.size() < longestLine) line += static_cast<char>(c);
+            else tooLong = true;
+            continue;
+        }
+        if (!tooLong) take(line);
+        line.clear();
+        tooLong = false;
+    }
+    if (std::ferror(in.get())) {
+        error = systemError(path, errno);
+        return false;
+    }
+    return true;
+}
+
+std::string renameOnDisk(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) return systemError(from, errno);
+    return {};
 }
 
 }  // namespace grulk

@@ -392,7 +392,7 @@ std::string TerminalPlatform::replaceFile(const std::string& name, const std::st
 
 std::string TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
 
-bool TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
+std::string TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
 
 // After endwin the terminal shows its normal screen again; the game's last
 // screen is printed there, the rows the window showed up to the last used

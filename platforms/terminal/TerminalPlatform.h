@@ -37,10 +37,16 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override;
     float randomUniform() override;
-    bool printLine(const std::string& line) override;
+    std::string printLine(const std::string& line) override;
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;
+
+    // A hang-up or SIGTERM that has come: the run is to end at its next wait.
+    const std::optional<ProgramExit>& pendingEnd() {
+        noteSignal();
+        return ending_;
+    }
 
     // Gives the terminal back; with keepScreen the last grid is printed
     // again below the shell's history, so the game's last screen stays.

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include "console/Console.h"
+#include "console/FileErrors.h"
 #include "console/Keys.h"
 
 namespace grulk {
@@ -125,7 +126,9 @@ void WebPlatform::dropTypedAhead() { jsDropKeys(); }
 void WebPlatform::bell() { jsBell(); }
 double WebPlatform::clockSeconds() { return jsClock(); }
 
-bool WebPlatform::printLine(const std::string& line) { return jsPrintLine(line.c_str()) != 0; }
+std::string WebPlatform::printLine(const std::string& line) {
+    return jsPrintLine(line.c_str()) != 0 ? std::string() : fileErrors::deviceFault;
+}
 
 FileRead WebPlatform::readFile(const std::string& name, std::size_t limit) {
     char* buffer = nullptr;

@@ -24,7 +24,7 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override { random_.seed(seed); }
     float randomUniform() override { return random_.next(); }
-    bool printLine(const std::string& line) override;
+    std::string printLine(const std::string& line) override;
     FileRead readFile(const std::string& name, std::size_t limit) override;
     std::string replaceFile(const std::string& name, const std::string& bytes) override;
     std::string removeFile(const std::string& name) override;

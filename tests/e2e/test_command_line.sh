@@ -2,22 +2,32 @@
 # its replay; --load; a game kept at a hang-up and --resume; kept scores.
 source "$(dirname "$0")/lib.sh"
 
-# Help and version on standard output with status 0; mistakes on standard
-# error with the usage and status 2.
-out=$("$GRULK" --help) || fail "--help status"
-echo "$out" | grep -q -- "--replay FILE" || fail "--help text"
-[ "$("$GRULK" --version)" = "grulk $(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")" ] ||
-  fail "--version: $("$GRULK" --version)"
-for mistake in "--bogus" "--seed" "--seed=-4" "--screens" "--replay x --seed 1"; do
+# Help and version on standard output with status 0, in long and short
+# form; mistakes on standard error in one line and a hint, status 2.
+version=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+for help in --help -h; do
+  out=$("$GRULK" $help) || fail "$help status"
+  echo "$out" | grep -q -- "--replay FILE" || fail "$help text"
+done
+for asked in --version -V; do
+  "$GRULK" $asked > "$WORK/version" || fail "$asked status"
+  [ "$(head -1 "$WORK/version")" = "grulk $version" ] || fail "$asked: $(head -1 "$WORK/version")"
+  grep -q "Copyright .* the Grulk developers" "$WORK/version" || fail "$asked: no copyright"
+  grep -q "MIT" "$WORK/version" || fail "$asked: no licence"
+done
+for mistake in "--bogus" "--seed" "--seed=-4" "--screens" "--replay x --seed 1" "--replay x --speed 1e-300" \
+  "--replay x --speed 2000" "--all" "-- play" "-x"; do
   # shellcheck disable=SC2086
   status=0
   "$GRULK" $mistake > "$WORK/out" 2> "$WORK/err" < /dev/null || status=$?
   [ "$status" = 2 ] || fail "$mistake: status $status"
   [ -s "$WORK/out" ] && fail "$mistake: wrote to standard output"
   head -1 "$WORK/err" | grep -q '^grulk: ' || fail "$mistake: first line $(head -1 "$WORK/err")"
-  grep -q '^usage: grulk' "$WORK/err" || fail "$mistake: no usage"
+  [ "$(sed -n 2p "$WORK/err")" = "Try 'grulk --help' for more information." ] || fail "$mistake: no hint"
+  [ "$(wc -l < "$WORK/err")" = 2 ] || fail "$mistake: more than the line and the hint"
 done
-[ "$("$GRULK" --scores < /dev/null)" = "no scores yet" ] || fail "--scores without a file"
+[ "$("$GRULK" --scores < /dev/null)" = "no scores yet (no file $XDG_DATA_HOME/grulk/scores)" ] ||
+  fail "--scores without a file: $("$GRULK" --scores < /dev/null)"
 
 start_shell
 

@@ -14,7 +14,7 @@
 
 #include "app/ProgramFlow.h"
 #include "app/Session.h"
-#include "app/UniqueFile.h"
+#include "console/UniqueFile.h"
 #include "core/Game.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/Recording.h"

@@ -26,6 +26,13 @@ TEST(CommandLine, OptionsTakeTheirValuesEitherWay) {
         {words({"--scores"}), [](const Options& o) { return o.scores; }},
         {words({"--help", "--bogus-after-help"}), [](const Options&) { return false; }},
         {words({"--version"}), [](const Options& o) { return o.version; }},
+        {words({"-V"}), [](const Options& o) { return o.version; }},
+        {words({"-h"}), [](const Options& o) { return o.help; }},
+        {words({"--seed", "00000000001"}), [](const Options& o) { return o.seed == 1u; }},
+        {words({"--seed", "7", "--"}), [](const Options& o) { return o.seed == 7u; }},
+        {words({"--scores", "--all"}), [](const Options& o) { return o.scores && o.all; }},
+        {words({"--replay", "r", "--speed", "0.015625"}), [](const Options& o) { return o.speed == 1.0 / 64; }},
+        {words({"--replay", "r", "--speed", "1024"}), [](const Options& o) { return o.speed == 1024; }},
     };
     for (const Case& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
@@ -61,6 +68,15 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
         words({"--scores", "--seed", "3"}),
         words({"--resume=yes"}),
         words({"--load="}),
+        words({"--replay", "r", "--speed", "1e-300"}),
+        words({"--replay", "r", "--speed", "0.015"}),
+        words({"--replay", "r", "--speed", "1025"}),
+        words({"--replay", "r", "--speed", "nan"}),
+        words({"--seed", "04294967296"}),
+        words({"--seed", "1e3"}),
+        words({"--seed", "0x10"}),
+        words({"--", "play"}),
+        words({"--all"}),
     };
     for (const auto& arguments : mistakes) {
         const auto parsed = parseCommandLine(arguments);

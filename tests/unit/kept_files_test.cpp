@@ -50,7 +50,7 @@ TEST_F(KeptFilesTest, TheFoldersFollowXdgThenHome) {
 
 TEST_F(KeptFilesTest, ScoreLinesHoldTheEndingAndTheBestTenComeFirst) {
     const std::string path = dataFolder() + "/scores";
-    EXPECT_EQ(bestScores(path), "no scores yet\n");
+    EXPECT_EQ(bestScores(path), "no scores yet (no file " + path + ")\n");
     const std::string line = scoreLine(ended(100, 300, 2), Ending::quit, 42);
     const auto parts = [&] {
         std::vector<std::string> out;

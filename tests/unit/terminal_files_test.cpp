@@ -254,11 +254,11 @@ TEST_F(TerminalFilesTest, APrintoutToAFifoWithoutAReaderFailsAtOnce) {
     const std::string fifo = dir + "/printer";
     mkfifo(fifo.c_str(), 0666);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(appendLineToFile(fifo, "Game results for X"));
+    EXPECT_EQ(appendLineToFile(fifo, "Game results for X"), "Device fault");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
     const std::string file = dir + "/printout.txt";
-    EXPECT_TRUE(appendLineToFile(file, "one"));
-    EXPECT_TRUE(appendLineToFile(file, "two"));
+    EXPECT_EQ(appendLineToFile(file, "one"), "");
+    EXPECT_EQ(appendLineToFile(file, "two"), "");
     EXPECT_EQ(fileContents(file), "one\ntwo\n");
 }
 
