@@ -29,7 +29,7 @@ std::optional<double> positiveNumber(const std::string& text) {
 
 std::string usageText() {
     return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE]\n"
-           "       grulk --replay FILE [--speed X] [--screens]\n"
+           "       grulk --replay FILE [--speed X] [--screens | --asciicast]\n"
            "       grulk --scores | --help | --version\n"
            "\n"
            "  --seed N        play the game of seed N (a whole number 0 to 4294967295)\n"
@@ -39,6 +39,7 @@ std::string usageText() {
            "  --replay FILE   show a recorded game as it was played\n"
            "  --speed X       replay X times as fast (a key pauses, q ends it)\n"
            "  --screens       replay without a terminal: every screen to standard output\n"
+           "  --asciicast     replay without a terminal: an asciicast (version 2) to standard output\n"
            "  --scores        the ten best games played here\n"
            "  --help          this text\n"
            "  --version       the program's name and version\n";
@@ -56,8 +57,8 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         }
         const bool takesValue =
             name == "--seed" || name == "--load" || name == "--record" || name == "--replay" || name == "--speed";
-        const bool flag =
-            name == "--help" || name == "--version" || name == "--scores" || name == "--resume" || name == "--screens";
+        const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--resume" ||
+                          name == "--screens" || name == "--asciicast";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
         if (flag && value) return UsageError{"option " + name + " takes no value"};
         if (takesValue && !value) {
@@ -69,6 +70,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         else if (name == "--scores") options.scores = true;
         else if (name == "--resume") options.resume = true;
         else if (name == "--screens") options.screens = true;
+        else if (name == "--asciicast") options.asciicast = true;
         else if (name == "--load") options.load = *value;
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
@@ -87,8 +89,9 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
     if (options.help || options.version) return options;
     if (options.replay && (options.seed || options.load || options.record || options.resume))
         return UsageError{"--replay does not go with --seed, --load, --resume or --record"};
-    if (!options.replay && (options.screens || speedGiven))
-        return UsageError{"--screens and --speed go only with --replay"};
+    if (!options.replay && (options.screens || options.asciicast || speedGiven))
+        return UsageError{"--screens, --asciicast and --speed go only with --replay"};
+    if (options.screens && options.asciicast) return UsageError{"--screens and --asciicast do not go together"};
     if (options.load && options.resume) return UsageError{"--load and --resume do not go together"};
     if (options.scores && (options.replay || options.seed || options.load || options.record || options.resume))
         return UsageError{"--scores goes alone"};

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> record;
     std::optional<std::string> replay;
     bool screens = false;
+    bool asciicast = false;
     double speed = 1;
 };
 

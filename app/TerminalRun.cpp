@@ -15,6 +15,7 @@
 #include "app/ScoreFile.h"
 #include "app/Session.h"
 #include "app/UniqueFile.h"
+#include "platforms/Asciicast.h"
 #include "platforms/Recording.h"
 #include "platforms/terminal/TerminalPlatform.h"
 #include "platforms/terminal/TerminalSignals.h"
@@ -147,6 +148,9 @@ int replayInTerminal(const Options& options) {
     ReplayOutcome outcome;
     if (options.screens) {
         ScreenWriter writer(stdout);
+        outcome = replayRecording(in.get(), writer);
+    } else if (options.asciicast) {
+        AsciicastWriter writer(stdout);
         outcome = replayRecording(in.get(), writer);
     } else {
         std::optional<TerminalPlatform> terminal;
