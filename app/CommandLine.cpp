@@ -35,7 +35,7 @@ std::string longName(const std::string& argument) {
 
 std::string usageText() {
     return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE]\n"
-           "       grulk --replay FILE [--speed X] [--screens]\n"
+           "       grulk --replay FILE [--speed X] [--screens | --asciicast]\n"
            "       grulk --scores [--all] | --help | --version\n"
            "\n"
            "  --seed N        play the game of seed N (a whole number 0 to 4294967295)\n"
@@ -45,6 +45,7 @@ std::string usageText() {
            "  --replay FILE   show a recorded game as it was played\n"
            "  --speed X       replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)\n"
            "  --screens       replay without a terminal: every screen to standard output\n"
+           "  --asciicast     replay without a terminal: an asciicast (version 2) to standard output\n"
            "  --scores        the ten best games played here (--all: every game)\n"
            "  -h, --help      this text\n"
            "  -V, --version   the program's name, version and licence\n";
@@ -67,7 +68,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         const bool takesValue =
             name == "--seed" || name == "--load" || name == "--record" || name == "--replay" || name == "--speed";
         const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--all" ||
-                          name == "--resume" || name == "--screens";
+                          name == "--resume" || name == "--screens" || name == "--asciicast";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
         if (flag && value) return UsageError{"option " + name + " takes no value"};
         if (takesValue && !value) {
@@ -80,6 +81,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         else if (name == "--all") options.all = true;
         else if (name == "--resume") options.resume = true;
         else if (name == "--screens") options.screens = true;
+        else if (name == "--asciicast") options.asciicast = true;
         else if (name == "--load") options.load = *value;
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
@@ -98,8 +100,9 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
     if (options.help || options.version) return options;
     if (options.replay && (options.seed || options.load || options.record || options.resume))
         return UsageError{"--replay does not go with --seed, --load, --resume or --record"};
-    if (!options.replay && (options.screens || speedGiven))
-        return UsageError{"--screens and --speed go only with --replay"};
+    if (!options.replay && (options.screens || options.asciicast || speedGiven))
+        return UsageError{"--screens, --asciicast and --speed go only with --replay"};
+    if (options.screens && options.asciicast) return UsageError{"--screens and --asciicast do not go together"};
     if (options.load && options.resume) return UsageError{"--load and --resume do not go together"};
     if (options.all && !options.scores) return UsageError{"--all goes only with --scores"};
     if (options.scores && (options.replay || options.seed || options.load || options.record || options.resume))

@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> record;
     std::optional<std::string> replay;
     bool screens = false;
+    bool asciicast = false;
     double speed = 1;
     // The command as the player would type it again: the name it was started
     // by when that holds a slash, else grulk.

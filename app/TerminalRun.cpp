@@ -17,6 +17,7 @@
 #include "app/Session.h"
 #include "console/Cp437.h"
 #include "console/UniqueFile.h"
+#include "platforms/Asciicast.h"
 #include "platforms/Recording.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalPlatform.h"
@@ -185,6 +186,9 @@ int replayInTerminal(const Options& options) {
     ReplayOutcome outcome;
     if (options.screens) {
         ScreenWriter writer(stdout);
+        outcome = replayRecording(in.get(), writer);
+    } else if (options.asciicast) {
+        AsciicastWriter writer(stdout);
         outcome = replayRecording(in.get(), writer);
     } else {
         std::optional<TerminalPlatform> terminal;

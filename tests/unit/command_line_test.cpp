@@ -22,6 +22,7 @@ TEST(CommandLine, OptionsTakeTheirValuesEitherWay) {
         {words({"--load=my game.grk"}), [](const Options& o) { return o.load == "my game.grk"; }},
         {words({"--replay", "r", "--speed", "2.5", "--screens"}),
          [](const Options& o) { return o.replay == "r" && o.speed == 2.5 && o.screens; }},
+        {words({"--replay=r", "--asciicast"}), [](const Options& o) { return o.asciicast && !o.screens; }},
         {words({"--resume"}), [](const Options& o) { return o.resume; }},
         {words({"--scores"}), [](const Options& o) { return o.scores; }},
         {words({"--help", "--bogus-after-help"}), [](const Options&) { return false; }},
@@ -59,6 +60,9 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
         words({"--seed", "12x"}),
         words({"--speed", "2"}),
         words({"--screens"}),
+        words({"--asciicast"}),
+        words({"--asciicast=yes", "--replay", "r"}),
+        words({"--replay", "r", "--screens", "--asciicast"}),
         words({"--replay", "r", "--seed", "1"}),
         words({"--replay", "r", "--load", "g"}),
         words({"--replay", "r", "--record", "x"}),
@@ -90,7 +94,7 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
 TEST(CommandLine, TheUsageNamesEveryOption) {
     const std::string usage = usageText();
     for (const char* option : {"--seed", "--load", "--resume", "--record", "--replay", "--speed", "--screens",
-                               "--scores", "--help", "--version"})
+                               "--asciicast", "--scores", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,78 @@
+#include "platforms/Asciicast.h"
+
+#include <algorithm>
+
+#include "console/Cp437.h"
+
+namespace grulk {
+
+namespace {
+
+// The ANSI colour of each of the first eight DOS colours.
+constexpr int ansiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool sameLook(const Cell& a, const Cell& b) {
+    return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
+}
+
+std::string moveTo(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
+
+std::string rowSequence(const Grid& grid, int row) {
+    std::string text = moveTo(row, 1);
+    for (int column = 1; column <= screenColumns; ++column) {
+        const Cell& cell = grid.at(row, column);
+        if (column == 1 || !sameLook(cell, grid.at(row, column - 1))) text += cellLook(cell);
+        text += utf8Encode(cp437ToUnicode(cell.code));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string cellLook(const Cell& cell) {
+    const int foreground = (cell.foreground < 8 ? 30 : 90) + ansiOf[cell.foreground & 7];
+    const int background = 40 + ansiOf[cell.background & 7];
+    return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + (cell.blink ? ";5m" : "m");
+}
+
+std::string jsonString(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\u00";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+AsciicastWriter::AsciicastWriter(std::FILE* out) : out_(out) {
+    std::fprintf(out_, "{\"version\": 2, \"width\": %d, \"height\": %d}\n", screenColumns, screenRows);
+}
+
+void AsciicastWriter::present(const Grid& grid) {
+    if (last_ && last_->cells == grid.cells && last_->cursorRow == grid.cursorRow &&
+        last_->cursorColumn == grid.cursorColumn)
+        return;
+    std::string text = last_ ? "" : "\x1b[0m\x1b[2J";
+    for (int row = 1; row <= screenRows; ++row) {
+        const auto begin = grid.cells.begin() + (row - 1) * screenColumns;
+        if (!last_ || !std::equal(begin, begin + screenColumns, last_->cells.begin() + (row - 1) * screenColumns))
+            text += rowSequence(grid, row);
+    }
+    text += "\x1b[0m" + moveTo(grid.cursorRow, std::min(grid.cursorColumn, screenColumns));
+    last_ = grid;
+    std::fprintf(out_, "[%.6f, \"o\", %s]\n", seconds_, jsonString(text).c_str());
+}
+
+void AsciicastWriter::waitUntil(double recordedSeconds) { seconds_ = std::max(seconds_, recordedSeconds); }
+
+}  // namespace grulk
