@@ -1,6 +1,7 @@
 // Measures the real program as a player's terminal sees it, through a
 // pseudo-terminal: start-up to the title, CPU used while waiting, key press to
-// screen update, bytes sent for one refused-key turn, peak memory.
+// screen update, bytes sent for one refused-key turn, peak memory, Ctrl-C
+// behind a long paste.
 // Usage: grulk_terminal_bench path/to/grulk
 #include <poll.h>
 #include <pty.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/CommandTurn.h"
@@ -85,6 +87,36 @@ struct Child {
         return "?";
     }
 };
+
+// Seconds from a paste of 2 MB with Ctrl-C behind it, all sent at once, to
+// the end of the program; negative when it did not end within 10 s.
+double pasteThenCtrlC(const char* program) {
+    Child child(program);
+    if (!child.readUntil("Grulk", 0, 5)) return -1;
+    const std::string flood = std::string(2 * 1024 * 1024, 'z') + "\x03";
+    const auto start = Clock::now();
+    std::thread paste([&] {
+        std::size_t sent = 0;
+        while (sent < flood.size()) {
+            const ssize_t n = write(child.fd, flood.data() + sent, flood.size() - sent);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    });
+    double seconds = -1;
+    while (since(start) < 10) {
+        child.drain(0.01);
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            seconds = since(start);
+            child.pid = -1;
+            break;
+        }
+    }
+    if (child.pid > 0) kill(child.pid, SIGKILL);
+    paste.join();
+    return seconds;
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -176,6 +208,7 @@ int main(int argc, char** argv) {
         turnBytes.push_back(static_cast<double>(child.output.size() - from));
     }
     const std::string peak = child.status("VmHWM:");
+    const double pasteSeconds = pasteThenCtrlC(program);
     const long least = leastBytesForRefusedTurn();
 
     std::printf("start-up to the title (median of 5):  %.2f ms   (goal under 20 ms)\n", median(startups) * 1e3);
@@ -185,6 +218,7 @@ int main(int argc, char** argv) {
     std::printf("bytes for the refused-key turn:       %.0f, least %ld, ratio %.2f   (goal within 1.5)\n",
                 median(turnBytes), least, median(turnBytes) / static_cast<double>(least));
     std::printf("peak memory (VmHWM):                  %s   (goal under 8 MiB)\n", peak.c_str());
+    std::printf("Ctrl-C behind a 2 MB paste, to exit:  %.3f s   (goal under 0.2 s)\n", pasteSeconds);
     child.type("qn");
     return 0;
 }

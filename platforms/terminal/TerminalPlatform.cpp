@@ -282,6 +282,37 @@ std::optional<Key> TerminalPlatform::takeKey() {
     return utf8Encode(static_cast<char32_t>(character));
 }
 
+// Takes every key typed, in order, into the keys typed ahead; true when an
+// ending signal came between two of them. Keys past the bound are dropped
+// wholesale, as long as they keep coming, so that a long paste ends at once
+// and a Ctrl-C behind it is seen.
+bool TerminalPlatform::takeTypedKeys() {
+    for (;;) {
+        if (pending_.size() >= maxTypedAhead) {
+            dropFlood();
+            return false;
+        }
+        const auto key = takeKey();
+        if (!key) return false;
+        pending_.push_back(*key);
+        if (letWaitingSignalsIn()) return true;
+    }
+}
+
+// Reads the flood and drops it, as long as it keeps coming. The bytes are
+// read (not flushed) so that the terminal that writes them is woken to write
+// the rest, and a Ctrl-C behind them arrives.
+void TerminalPlatform::dropFlood() {
+    constexpr timespec moreWithin{0, 1000000};  // 1 ms
+    char dropped[65536];
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        // The ending signals come in here too, and end the dropping.
+        if (ppoll(&input, 1, &moreWithin, &waitMask()) <= 0 || (input.revents & POLLIN) == 0) return;
+        if (read(STDIN_FILENO, dropped, sizeof dropped) <= 0) return;
+    }
+}
+
 // Back from a stop: in the foreground the terminal gets the game's modes and
 // the whole screen again; in the background, setting the modes stops the game
 // again (SIGTTOU) until it is brought to the foreground.
@@ -304,8 +335,7 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
             throw *ending_;
         }
         if (takeContinued()) resume();
-        while (auto key = takeKey())
-            if (pending_.size() < maxTypedAhead) pending_.push_back(*key);
+        if (takeTypedKeys()) continue;  // a signal came between two keys
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();

@@ -69,6 +69,8 @@ private:
     void useDefaultColours();
     void redrawAll();
     std::optional<Key> takeKey();
+    bool takeTypedKeys();
+    void dropFlood();
     void printKeptScreen() const;
 
     Grid shown_{};

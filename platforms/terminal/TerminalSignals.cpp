@@ -1,5 +1,6 @@
 #include "platforms/terminal/TerminalSignals.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,6 +76,17 @@ void takeSignals(const std::string& restoreText) {
 }
 
 int pendingSignal() { return arrived; }
+
+bool letWaitingSignalsIn() {
+    sigset_t waiting;
+    if (sigpending(&waiting) != 0) return false;
+    bool any = false;
+    for (const int signal : endingSignals) any = any || sigismember(&waiting, signal) == 1;
+    if (!any) return false;
+    const timespec none{};
+    ppoll(nullptr, 0, &none, &maskForWaits);  // the handler runs, and the wait ends at once
+    return true;
+}
 
 bool takeContinued() {
     if (continued == 0) return false;

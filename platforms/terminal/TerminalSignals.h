@@ -18,6 +18,10 @@ void takeSignals(const std::string& restoreText);
 // The ending signal that has arrived, or 0.
 int pendingSignal();
 
+// Lets an ending signal that waits, blocked, arrive now (between two keys,
+// with more typed keys still to read); whether one did.
+bool letWaitingSignalsIn();
+
 // Whether the game was continued after a stop since the last call.
 bool takeContinued();
 
