@@ -14,6 +14,7 @@
 #include "app/Replay.h"
 #include "app/ScoreFile.h"
 #include "app/Session.h"
+#include "app/SpeechFile.h"
 #include "app/UniqueFile.h"
 #include "platforms/Recording.h"
 #include "platforms/terminal/TerminalPlatform.h"
@@ -106,6 +107,11 @@ int playInTerminal(const Options& options) {
             return 1;
         }
     }
+    SpeechFile speech;
+    if (std::string error; options.speak && !speech.open(*options.speak, error)) {
+        std::fprintf(stderr, "grulk: cannot speak into %s: %s\n", options.speak->c_str(), error.c_str());
+        return 1;
+    }
     std::optional<TerminalPlatform> terminal;
     if (!openTerminal(terminal)) return 1;
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
@@ -119,6 +125,7 @@ int playInTerminal(const Options& options) {
         const std::string error = appendScore(dataFolder() + "/scores", scoreLine(state, ending, seed));
         if (!error.empty()) afterwords.add("the score was not kept: " + error);
     };
+    if (speech.isOpen()) hooks.onSummary = [&](const std::string& line) { speech.say(line); };
 
     const SessionEnd end = runSession(platform, start, hooks);
     if (end.exit.hungUp && end.gameInPlay) {
@@ -131,6 +138,7 @@ int playInTerminal(const Options& options) {
     recording.reset();
     terminal->close(end.exit.status < 128 && end.failure.empty());
     if (!end.failure.empty()) afterwords.add(end.failure);
+    if (const std::string lost = speech.failure(); !lost.empty()) afterwords.add(lost);
     if (const auto kept = newestHangUpSave())
         afterwords.add("a game saved at a hang-up waits in " + *kept + ": grulk --resume continues it");
     afterwords.print();
