@@ -34,7 +34,7 @@ std::string longName(const std::string& argument) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE]\n"
+    return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE] [--speak FILE]\n"
            "       grulk --replay FILE [--speed X] [--screens | --asciicast]\n"
            "       grulk --scores [--all] | --help | --version\n"
            "\n"
@@ -42,6 +42,7 @@ std::string usageText() {
            "  --load FILE     start with the saved game FILE\n"
            "  --resume        continue the game saved when the terminal last hung up\n"
            "  --record FILE   record the game into FILE, to replay it later\n"
+           "  --speak FILE    append the game in words to FILE, a line at a time (a FIFO)\n"
            "  --replay FILE   show a recorded game as it was played\n"
            "  --speed X       replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)\n"
            "  --screens       replay without a terminal: every screen to standard output\n"
@@ -65,8 +66,8 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue =
-            name == "--seed" || name == "--load" || name == "--record" || name == "--replay" || name == "--speed";
+        const bool takesValue = name == "--seed" || name == "--load" || name == "--record" || name == "--replay" ||
+                                name == "--speed" || name == "--speak";
         const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--all" ||
                           name == "--resume" || name == "--screens" || name == "--asciicast";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
@@ -85,6 +86,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         else if (name == "--load") options.load = *value;
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
+        else if (name == "--speak") options.speak = *value;
         else if (name == "--seed") {
             options.seed = seedNamed(*value);
             if (!options.seed) return UsageError{"--seed wants a whole number 0 to 4294967295, not '" + *value + "'"};
@@ -94,10 +96,11 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
             options.speed = *speed;
             speedGiven = true;
         }
-        if ((name == "--load" || name == "--record" || name == "--replay") && value->empty())
+        if ((name == "--load" || name == "--record" || name == "--replay" || name == "--speak") && value->empty())
             return UsageError{"option " + name + " needs a file name"};
     }
     if (options.help || options.version) return options;
+    if (options.speak && (options.replay || options.scores)) return UsageError{"--speak goes only with a game played"};
     if (options.replay && (options.seed || options.load || options.record || options.resume))
         return UsageError{"--replay does not go with --seed, --load, --resume or --record"};
     if (!options.replay && (options.screens || options.asciicast || speedGiven))

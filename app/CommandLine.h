@@ -18,6 +18,7 @@ struct Options {
     std::optional<std::uint32_t> seed;
     std::optional<std::string> load;
     std::optional<std::string> record;
+    std::optional<std::string> speak;
     std::optional<std::string> replay;
     bool screens = false;
     bool asciicast = false;

@@ -4,6 +4,7 @@
 
 #include "app/ProgramFlow.h"
 #include "core/SavedGameFormat.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -14,10 +15,16 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
     // a load makes the seed no longer the game's own.
     bool inPlay = false;
     bool loaded = false;
+    // The play screen as last said in words, so that each turn's summary says what changed first.
+    SummaryMemory said;
     console.listen([&](const Event& event) {
+        said.hear(event);
         if (event.kind == Event::Kind::turn) {
             inPlay = true;
             if (hooks.onTurn) hooks.onTurn(game);
+            sayInWords(console, said.playSummary(game));
+        } else if (event.kind == Event::Kind::summary) {
+            if (hooks.onSummary) hooks.onSummary(event.text);
         } else if (event.kind == Event::Kind::ending) {
             inPlay = false;
             const auto ending = endingNamed(event.text);

@@ -19,6 +19,8 @@ struct SessionHooks {
     // When an ending is shown, before its question; seed is the game's own,
     // or nullopt once a saved game was loaded.
     std::function<void(const GameState&, Ending, std::optional<std::uint32_t> seed)> onEnding;
+    // Every summary of the game in words (one line of UTF-8).
+    std::function<void(const std::string&)> onSummary;
 };
 
 struct SessionEnd {

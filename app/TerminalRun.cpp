@@ -15,6 +15,7 @@
 #include "app/Replay.h"
 #include "app/ScoreFile.h"
 #include "app/Session.h"
+#include "app/SpeechFile.h"
 #include "console/Cp437.h"
 #include "console/UniqueFile.h"
 #include "platforms/Asciicast.h"
@@ -126,6 +127,12 @@ int playInTerminal(const Options& options) {
         }
         recording.emplace(std::move(std::get<StreamFile>(opened)));
     }
+    SpeechFile speech;
+    if (std::string error; options.speak && !speech.open(*options.speak, error)) {
+        std::fprintf(stderr, "grulk: %s\n",
+                     printableText("cannot speak into " + *options.speak + ": " + error).c_str());
+        return 1;
+    }
     std::optional<TerminalPlatform> terminal;
     if (!openTerminal(terminal)) return 1;
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
@@ -144,6 +151,7 @@ int playInTerminal(const Options& options) {
             path ? appendScore(*path, scoreLine(state, ending, seed)) : "no home folder to keep it in";
         if (!error.empty()) afterwords.add("the score was not kept: " + error);
     };
+    if (speech.isOpen()) hooks.onSummary = [&](const std::string& line) { speech.say(line); };
 
     const SessionEnd end = runSession(platform, start, hooks);
     if (end.exit.hungUp && end.gameInPlay) {
@@ -165,6 +173,7 @@ int playInTerminal(const Options& options) {
     }
     terminal->close(end.exit.status < 128 && end.failure.empty());
     if (!end.failure.empty()) afterwords.add(end.failure);
+    if (const std::string lost = speech.failure(); !lost.empty()) afterwords.add(lost);
     std::vector<std::string> damaged;
     if (const auto kept = newestLoadableHangUpSave(damaged))
         afterwords.add("a game saved at a hang-up waits in " + *kept + ": " + options.invokedAs +

@@ -7,6 +7,7 @@
 #include "core/SavedGameFormat.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -18,6 +19,7 @@ constexpr const char* loadPrompt = "Enter filename to load -->";
 
 void showError(Game& game, const std::string& error) {
     game.console.printAt(fileError, error);
+    sayInWords(game.console, error + ". Press any key to continue.");
     pressAnyKey(game);
 }
 
@@ -28,6 +30,7 @@ std::string askName(Game& game, const char* prompt, bool askMark, std::string& e
     c.clearScreen();
     c.setCursor(filePrompt.row, filePrompt.column);
     c.printText(prompt, false);
+    sayInWords(c, pageWords({prompt}));
     std::string name;
     c.inputLine(name, askMark);
     if (c.lineWasCut()) error = badFileName;

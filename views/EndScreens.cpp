@@ -4,6 +4,7 @@
 
 #include "core/Game.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -11,6 +12,7 @@ void showDeath(Game& game) {
     Console& c = game.console;
     c.clearScreen();
     c.printAt(deathMessage, "You are dead.  Better luck next time, SUCKER!!");
+    sayInWords(c, "You are dead.  Better luck next time, SUCKER!!");
 }
 
 void showFinalScore(Game& game, float score) {
@@ -28,6 +30,7 @@ void showFinalScore(Game& game, float score) {
     });
     c.printText("", true);
     c.printText("Do you want a printout?", false);
+    sayInWords(c, finalScoreSummary(game.state, score));
 }
 
 }  // namespace grulk

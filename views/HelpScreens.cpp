@@ -1,11 +1,15 @@
 #include "views/HelpScreens.h"
 
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <string_view>
 
+#include "console/NumberFormat.h"
 #include "core/Game.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -131,10 +135,19 @@ const HelpPage* pageFor(const std::string& key) {
     return nullptr;
 }
 
+// "Help page 2 of 10, on M: ...", the pages counted in the order of their table.
+std::string pageSummary(const HelpPage& page) {
+    const auto number = [](std::size_t n) { return bareNumber(static_cast<float>(n)); };
+    return "Help page " + number(static_cast<std::size_t>(&page - helpPages) + 1) + " of " +
+           number(std::size(helpPages)) + ", on " + page.key + ": " + pageWords(page.rows) +
+           " Press any key to continue.";
+}
+
 }  // namespace
 
 void showInstructions(Game& game) {
     showScreen(game.console, instructions);
+    sayInWords(game.console, pageWords(instructions) + " Press any key to continue.");
     pressAnyKey(game);
 }
 
@@ -144,15 +157,18 @@ void showHelp(Game& game) {
     s.answerKey.clear();
     while (s.answerKey != "X") {
         showScreen(c, helpMenu);
+        sayInWords(c, "Help. " + pageWords(helpMenu));
         s.answerKey = upperCase(c.waitKey());
         if (const HelpPage* page = pageFor(s.answerKey)) {
             showScreen(c, {"", "", ""});
             for (const std::string_view row : page->rows) c.printText(row, true);
+            sayInWords(c, pageSummary(*page));
             pressAnyKey(game);
         } else if (s.answerKey == "X") {
             c.clearScreen();
         } else {
             c.printAt(helpRefusal, "Try choosing a LISTED SELECTION, BOZO!");
+            sayInWords(c, "Try choosing a LISTED SELECTION, BOZO!");
             pauseSeconds(game, 10);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "views/PlayScreen.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -23,6 +24,7 @@ void showMap(Game& game) {
         }
         c.setColour(playColour, playBackground, playBackground);
     }
+    sayInWords(c, mapSummary(game));
 }
 
 }  // namespace grulk

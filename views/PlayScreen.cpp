@@ -4,8 +4,10 @@
 #include <string>
 
 #include "console/Cp437.h"
+#include "console/NumberFormat.h"
 #include "core/Game.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -187,6 +189,7 @@ void showNewLevel(Game& game, std::optional<int> grulkRoom) {
     c.printText("Grulk in room", false);
     c.printNumber(static_cast<float>(*grulkRoom), false);
     c.printText(".", true);
+    sayInWords(c, "Grulk in room " + bareNumber(static_cast<float>(*grulkRoom)) + ". Press any key to continue.");
     pressAnyKey(game);
 }
 

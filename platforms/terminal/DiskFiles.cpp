@@ -462,6 +462,26 @@ std::string StreamFile::finish() {
     return closeStream(stream_, path_, error_);
 }
 
+Descriptor openToAppend(const std::string& path, std::string& problem) {
+    Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
+    if (fd && makePrivate(fd.get()) != 0) fd.close();
+    else if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_WRONLY | O_APPEND | O_NONBLOCK));
+    if (!fd) {
+        problem = errno == ENXIO ? "no program reads it" : std::strerror(errno);
+    }
+    return fd;
+}
+
+int writeWithoutWaiting(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
 UniqueFile openForReading(const std::string& path, std::string& problem) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};

@@ -130,6 +130,14 @@ private:
     int error_ = 0;  // the first error, told by finish()
 };
 
+// A file that lines are appended to as the game goes (the --speak file: a
+// FIFO read by a speech program, or a plain file, created private), opened
+// so that it never waits for a FIFO's reader. An empty descriptor, with the
+// reason, when it cannot be.
+Descriptor openToAppend(const std::string& path, std::string& problem);
+// Writes all of text, never waiting; 0, or the errno of the failure.
+int writeWithoutWaiting(int fd, std::string_view text);
+
 // A recording to replay, or another file read as a stream: a regular file or
 // a FIFO. nullptr with the error in problem.
 UniqueFile openForReading(const std::string& path, std::string& problem);

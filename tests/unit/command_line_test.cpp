@@ -24,6 +24,7 @@ TEST(CommandLine, OptionsTakeTheirValuesEitherWay) {
          [](const Options& o) { return o.replay == "r" && o.speed == 2.5 && o.screens; }},
         {words({"--replay=r", "--asciicast"}), [](const Options& o) { return o.asciicast && !o.screens; }},
         {words({"--resume"}), [](const Options& o) { return o.resume; }},
+        {words({"--seed", "3", "--speak", "fifo"}), [](const Options& o) { return o.seed == 3u && o.speak == "fifo"; }},
         {words({"--scores"}), [](const Options& o) { return o.scores; }},
         {words({"--help", "--bogus-after-help"}), [](const Options&) { return false; }},
         {words({"--version"}), [](const Options& o) { return o.version; }},
@@ -69,6 +70,10 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
         words({"--replay", "r", "--speed", "0"}),
         words({"--replay", "r", "--speed", "fast"}),
         words({"--load", "a", "--resume"}),
+        words({"--speak"}),
+        words({"--speak="}),
+        words({"--replay", "r", "--speak", "f"}),
+        words({"--scores", "--speak", "f"}),
         words({"--scores", "--seed", "3"}),
         words({"--resume=yes"}),
         words({"--load="}),
@@ -93,8 +98,8 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
 
 TEST(CommandLine, TheUsageNamesEveryOption) {
     const std::string usage = usageText();
-    for (const char* option : {"--seed", "--load", "--resume", "--record", "--replay", "--speed", "--screens",
-                               "--asciicast", "--scores", "--help", "--version"})
+    for (const char* option : {"--seed", "--load", "--resume", "--record", "--speak", "--replay", "--speed",
+                               "--screens", "--asciicast", "--scores", "--all", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

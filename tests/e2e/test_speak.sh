@@ -1,0 +1,79 @@
+# --speak: the game in words, a line each turn, through a FIFO to a reader;
+# a FIFO nobody reads is refused before the game starts; a new file is the
+# player's alone; lines that cannot be written are told after the game.
+source "$(dirname "$0")/lib.sh"
+
+lines() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
+# Waits until the file has at least n lines.
+wait_lines() {
+  local file=$1 n=$2 i
+  for ((i = 0; i < 200; i++)); do
+    [ "$(lines "$file")" -ge "$n" ] && return 0
+    sleep 0.05
+  done
+  fail "$file has $(lines "$file") lines, not $n: $(cat "$file" 2>/dev/null)"
+}
+
+mkfifo "$WORK/speech"
+
+# Nobody reads the FIFO: one line naming it, status 1, the terminal untouched.
+status=0
+"$GRULK" --seed 7 --speak "$WORK/speech" > "$WORK/out" 2> "$WORK/err" < /dev/null || status=$?
+[ "$status" = 1 ] || fail "a FIFO without a reader: status $status"
+[ "$(wc -l < "$WORK/err")" = 1 ] || fail "a FIFO without a reader: $(cat "$WORK/err")"
+grep -qF "grulk: cannot speak into $WORK/speech: no program reads it" "$WORK/err" || fail "the refusal: $(cat "$WORK/err")"
+[ -s "$WORK/out" ] && fail "the refusal wrote to standard output"
+
+# A reader, then the game.
+cat "$WORK/speech" > "$WORK/said" &
+reader=$!
+sleep 0.5
+start_shell
+run_grulk --seed 7 --speak speech
+to_first_turn
+wait_lines "$WORK/said" 1
+first=$(sed -n 1p "$WORK/said")
+[[ "$first" == "Level 1. Room 1. Experience 0. Gold 0. Strength 100. Speed 100. Monster: not present. "* ]] ||
+  fail "the first turn: $first"
+[[ "$first" == *" Adjacent rooms: "*". Enter your Command." ]] || fail "the first turn's end: $first"
+
+# A move: the new room, and the costs with what they were, come first.
+move_to_an_adjacent_room
+wait_lines "$WORK/said" 2
+room=$(echo $(columns 2 28 31))
+second=$(sed -n 2p "$WORK/said")
+[[ "$second" == "Room $room. Experience 1 (was 0). Strength 99 (was 100). Speed 99 (was 100). "* ]] ||
+  [[ "$second" == *"Earthquake"* ]] || fail "after the move: $second"
+
+# The map page is said when shown, then the turn after it.
+literal "p"
+wait_lines "$WORK/said" 3
+[[ "$(sed -n 3p "$WORK/said")" == "Map of the rooms visited on this level. Room 1 leads to "*"Press any key to continue." ]] ||
+  fail "the map: $(sed -n 3p "$WORK/said")"
+literal " "
+wait_for "Enter your Command."
+wait_lines "$WORK/said" 4
+[ "$(lines "$WORK/said")" = 4 ] || fail "more lines than turns and pages: $(cat "$WORK/said")"
+iconv -f UTF-8 -t UTF-8 "$WORK/said" > /dev/null || fail "not UTF-8"
+grep -q '^$' "$WORK/said" && fail "an empty line"
+
+# The reader goes away: the lines that cannot be written are told after the game.
+kill "$reader"
+wait "$reader" 2>/dev/null || true
+literal "z"
+wait_for "Not Valid Input."
+wait_for "Enter your Command." 6
+kill -TERM "$(grulk_pid)"
+[ "$(wait_status)" = "143" ] || fail "status after SIGTERM"
+wait_for "grulk: 1 line could not be said into speech: Broken pipe"
+
+# A new plain file is created for the player alone, and gets the first turn.
+type_line clear
+run_grulk --seed 7 --speak words.txt
+to_first_turn
+wait_lines "$WORK/words.txt" 1
+[ "$(stat -c %a "$WORK/words.txt")" = 600 ] || fail "mode of a new file: $(stat -c %a "$WORK/words.txt")"
+[ "$(sed -n 1p "$WORK/words.txt")" = "$first" ] || fail "the same seed said otherwise: $(cat "$WORK/words.txt")"
+kill -TERM "$(grulk_pid)"
+[ "$(wait_status)" = "143" ] || fail "status after SIGTERM"
+echo "1 passed, 0 failed"
