@@ -35,7 +35,7 @@ std::string longName(const std::string& argument) {
 
 std::string usageText() {
     return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE] [--speak FILE]\n"
-           "       grulk --replay FILE [--speed X] [--screens | --asciicast]\n"
+           "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
            "       grulk --scores [--all] | --help | --version\n"
            "\n"
            "  --seed N        play the game of seed N (a whole number 0 to 4294967295)\n"
@@ -44,6 +44,7 @@ std::string usageText() {
            "  --record FILE   record the game into FILE, to replay it later\n"
            "  --speak FILE    append the game in words to FILE, a line at a time (a FIFO)\n"
            "  --replay FILE   show a recorded game as it was played\n"
+           "  --watch P       replay the kept game at place P of --scores --all\n"
            "  --speed X       replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)\n"
            "  --screens       replay without a terminal: every screen to standard output\n"
            "  --asciicast     replay without a terminal: an asciicast (version 2) to standard output\n"
@@ -67,7 +68,7 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
             name = name.substr(0, equals);
         }
         const bool takesValue = name == "--seed" || name == "--load" || name == "--record" || name == "--replay" ||
-                                name == "--speed" || name == "--speak";
+                                name == "--watch" || name == "--speed" || name == "--speak";
         const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--all" ||
                           name == "--resume" || name == "--screens" || name == "--asciicast";
         if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
@@ -86,7 +87,11 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         else if (name == "--load") options.load = *value;
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
-        else if (name == "--speak") options.speak = *value;
+        else if (name == "--watch") {
+            const auto place = seedNamed(*value);
+            if (!place || *place == 0) return UsageError{"--watch wants a place 1 or more, not '" + *value + "'"};
+            options.watch = *place;
+        } else if (name == "--speak") options.speak = *value;
         else if (name == "--seed") {
             options.seed = seedNamed(*value);
             if (!options.seed) return UsageError{"--seed wants a whole number 0 to 4294967295, not '" + *value + "'"};
@@ -100,15 +105,17 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
             return UsageError{"option " + name + " needs a file name"};
     }
     if (options.help || options.version) return options;
-    if (options.speak && (options.replay || options.scores)) return UsageError{"--speak goes only with a game played"};
-    if (options.replay && (options.seed || options.load || options.record || options.resume))
-        return UsageError{"--replay does not go with --seed, --load, --resume or --record"};
-    if (!options.replay && (options.screens || options.asciicast || speedGiven))
-        return UsageError{"--screens, --asciicast and --speed go only with --replay"};
+    const bool replaying = options.replay || options.watch;
+    if (options.replay && options.watch) return UsageError{"--replay and --watch do not go together"};
+    if (options.speak && (replaying || options.scores)) return UsageError{"--speak goes only with a game played"};
+    if (replaying && (options.seed || options.load || options.record || options.resume))
+        return UsageError{"--replay and --watch do not go with --seed, --load, --resume or --record"};
+    if (!replaying && (options.screens || options.asciicast || speedGiven))
+        return UsageError{"--screens, --asciicast and --speed go only with --replay or --watch"};
     if (options.screens && options.asciicast) return UsageError{"--screens and --asciicast do not go together"};
     if (options.load && options.resume) return UsageError{"--load and --resume do not go together"};
     if (options.all && !options.scores) return UsageError{"--all goes only with --scores"};
-    if (options.scores && (options.replay || options.seed || options.load || options.record || options.resume))
+    if (options.scores && (replaying || options.seed || options.load || options.record || options.resume))
         return UsageError{"--scores goes alone"};
     return options;
 }

@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> record;
     std::optional<std::string> speak;
     std::optional<std::string> replay;
+    std::optional<std::uint32_t> watch;  // a place in the list of kept games
     bool screens = false;
     bool asciicast = false;
     double speed = 1;

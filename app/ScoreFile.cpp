@@ -96,6 +96,37 @@ std::string appendScore(const std::string& path, const std::string& line) {
     return appendScoreLine(path, scoresHeader, line);
 }
 
+bool isRecordingName(const std::string& name) {
+    return name.size() > 4 && name.size() < 200 && name.find('/') == std::string::npos && name[0] != '.' &&
+           name.compare(name.size() - 4, 4, ".rec") == 0;
+}
+
+KeptScore keepScore(const std::string& path, const std::string& line, const std::string& gamesFolder) {
+    KeptScore kept;
+    if (std::string error = makeFolder(std::filesystem::path(path).parent_path().string()); !error.empty()) {
+        kept.error = error;
+        return kept;
+    }
+    kept.error = appendScoreLine(path, scoresHeader, line, [&] {
+        // The file as it stands under the lock: this game's line is its last.
+        const ScoreList list = readScores(path, std::nullopt);
+        kept.games = list.entries.size();
+        std::size_t newest = 0;
+        for (const ScoreEntry& entry : list.entries) newest = std::max(newest, entry.line);
+        std::vector<std::size_t> lines;
+        for (const ScoreEntry& entry : list.entries) lines.push_back(entry.line);
+        std::sort(lines.begin(), lines.end());
+        const std::size_t lastKept = lines.size() > keptLast ? lines[lines.size() - keptLast] : 0;
+        for (std::size_t i = 0; i < list.entries.size(); ++i) {
+            const ScoreEntry& entry = list.entries[i];
+            if (entry.line == newest) kept.place = i + 1;
+            if (i < keptBest || entry.line >= lastKept || entry.fields.size() < 11) continue;
+            if (isRecordingName(entry.fields[10])) removeFileFromDisk(gamesFolder + "/" + entry.fields[10]);
+        }
+    });
+    return kept;
+}
+
 ScoreList readScores(const std::string& path, std::optional<std::size_t> keep) {
     ScoreList list;
     // The best `keep` so far, in order: a bound on memory whatever the file's size.
@@ -129,6 +160,27 @@ std::size_t placeOf(const std::string& path, float score, std::size_t& games) {
         },
         problem);
     return better + 1;
+}
+
+std::string recordingAt(const std::string& path, std::size_t place, std::string& problem) {
+    const ScoreList list = readScores(path, place);
+    if (place == 0 || place > list.entries.size()) {
+        problem =
+            "there is no game at place " + std::to_string(place) + " (" + std::to_string(list.games) + " kept games)";
+        return {};
+    }
+    const std::vector<std::string>& fields = list.entries[place - 1].fields;
+    if (fields.size() < 11 || !isRecordingName(fields[10])) {
+        problem = "the game at place " + std::to_string(place) + " has no recording kept";
+        return {};
+    }
+    const std::string recording = std::filesystem::path(path).parent_path().string() + "/games/" + fields[10];
+    if (!std::filesystem::exists(recording)) {
+        problem = "the recording of the game at place " + std::to_string(place) +
+                  " is gone: only those of the best and the last games are kept";
+        return {};
+    }
+    return recording;
 }
 
 std::string bestScores(const std::string& path, bool all) {

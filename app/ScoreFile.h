@@ -26,6 +26,26 @@ std::string scoreLine(const GameState& state, Ending ending, std::optional<std::
 // creating its folder; the error text, empty on success.
 std::string appendScore(const std::string& path, const std::string& line);
 
+// How many recordings of games are kept: those of the best games and those
+// of the last ones.
+constexpr std::size_t keptBest = 100;
+constexpr std::size_t keptLast = 100;
+
+// A game's score kept: its place in the list and the number of games, or the error.
+struct KeptScore {
+    std::string error;
+    std::size_t place = 0;
+    std::size_t games = 0;
+};
+// Appends the line as appendScore does; then, still under the lock, tells
+// the game's place and removes from gamesFolder the recordings of games that
+// are neither among the best keptBest nor the last keptLast.
+KeptScore keepScore(const std::string& path, const std::string& line, const std::string& gamesFolder);
+
+// Whether a score line's recording name is one the program writes: a plain
+// name in the games folder, never a path.
+bool isRecordingName(const std::string& name);
+
 struct ScoreEntry {
     std::vector<std::string> fields;  // 10, or 11 with the recording's name
     float score = 0;
@@ -43,6 +63,10 @@ ScoreList readScores(const std::string& path, std::optional<std::size_t> keep);
 
 // The place (from 1) a score has among the games, as the last of its ties.
 std::size_t placeOf(const std::string& path, float score, std::size_t& games);
+
+// The path of the kept recording of the game at a place of the list; empty,
+// with the problem in one line, when there is none.
+std::string recordingAt(const std::string& path, std::size_t place, std::string& problem);
 
 // The table --scores shows: the best ten, or with all every game.
 std::string bestScores(const std::string& path, bool all = false);

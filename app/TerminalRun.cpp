@@ -1,9 +1,12 @@
 #include "app/TerminalRun.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,12 +20,14 @@
 #include "app/Session.h"
 #include "app/SpeechFile.h"
 #include "console/Cp437.h"
+#include "console/NumberFormat.h"
 #include "console/UniqueFile.h"
 #include "platforms/Asciicast.h"
 #include "platforms/Recording.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalPlatform.h"
 #include "platforms/terminal/TerminalSignals.h"
+#include "records/Endings.h"
 
 namespace grulk {
 
@@ -113,6 +118,68 @@ bool chooseStart(const Options& options, StartOptions& start) {
     return false;
 }
 
+// A game that ends is scored, and its recording kept beside the score file
+// (the recording is held in memory until the game is over).
+class KeptGame {
+public:
+    KeptGame() : stream_(open_memstream(&bytes_, &size_)) {}
+    KeptGame(const KeptGame&) = delete;
+    KeptGame& operator=(const KeptGame&) = delete;
+    ~KeptGame() {
+        stream_.reset();
+        std::free(bytes_);
+    }
+    std::FILE* stream() const { return stream_.get(); }
+
+    // The score line, naming the recording to be kept.
+    void score(const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
+        scored_ = true;
+        score_ = finalScoreValue(state);
+        const auto path = scoreFilePath();
+        if (!path) {
+            result_.error = "there is no home folder to keep it in";
+            return;
+        }
+        const std::string folder = dataFolder() + "/games";
+        std::string name = "-";
+        if (makeFolder(folder).empty()) {
+            name = "game-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid()) + ".rec";
+            recordingPath_ = folder + "/" + name;
+        }
+        result_ = keepScore(*path, scoreLine(state, ending, seed, name), folder);
+        if (!result_.error.empty()) recordingPath_.clear();
+    }
+
+    // After the game: the recording written, and the player's place told.
+    void tell(Afterwords& afterwords, const std::string& command) {
+        if (!scored_) return;
+        std::string failure;
+        if (!recordingPath_.empty()) {
+            stream_.reset();  // the bytes are complete now
+            failure = createFileOnDisk(recordingPath_, std::string(bytes_ == nullptr ? "" : bytes_, size_));
+        }
+        if (!result_.error.empty()) {
+            afterwords.add("no score kept: " + result_.error + ".");
+            return;
+        }
+        const std::string place = std::to_string(result_.place);
+        std::string line = "this game scored " + bareNumber(score_) + ", place " + place + " of " +
+                           std::to_string(result_.games) + " kept games. " + command + " --scores lists them";
+        if (!recordingPath_.empty() && failure.empty()) line += "; " + command + " --watch " + place + " replays it";
+        afterwords.add(line + ".");
+        if (!failure.empty()) afterwords.add("the game's recording was not kept: " + recordingPath_ + ": " + failure);
+    }
+
+private:
+    char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    UniqueFile stream_;
+    bool scored_ = false;
+    float score_ = 0;
+    KeptScore result_;
+    std::string recordingPath_;
+};
+
 }  // namespace
 
 int playInTerminal(const Options& options) {
@@ -137,19 +204,19 @@ int playInTerminal(const Options& options) {
     if (!openTerminal(terminal)) return 1;
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
 
+    // Every game is recorded in memory too, to be kept with its score.
+    KeptGame scored;
+    RecordingPlatform keeper(*terminal, scored.stream(), start);
     std::optional<RecordingPlatform> recorder;
     if (recording) {
         recording->begin();
-        recorder.emplace(*terminal, recording->stream(), start);
+        recorder.emplace(keeper, recording->stream(), start);
     }
-    Platform& platform = recorder ? static_cast<Platform&>(*recorder) : *terminal;
+    Platform& platform = recorder ? static_cast<Platform&>(*recorder) : keeper;
     Afterwords afterwords;
     SessionHooks hooks;
     hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
-        const auto path = scoreFilePath();
-        const std::string error =
-            path ? appendScore(*path, scoreLine(state, ending, seed)) : "no home folder to keep it in";
-        if (!error.empty()) afterwords.add("the score was not kept: " + error);
+        scored.score(state, ending, seed);
     };
     if (speech.isOpen()) hooks.onSummary = [&](const std::string& line) { speech.say(line); };
 
@@ -161,6 +228,8 @@ int playInTerminal(const Options& options) {
         else afterwords.add("the game in play is kept in " + path);
     }
     int status = end.exit.status;
+    keeper.recordEnd(end.exit);
+    scored.tell(afterwords, options.invokedAs);
     if (recorder) {
         recorder->recordEnd(end.exit);
         std::string error = recording->finish();

@@ -41,6 +41,16 @@ int main(int argc, char** argv) {
         std::fputs(bestScores(*path, options.all).c_str(), stdout);
         return 0;
     }
+    if (options.watch) {
+        const auto path = scoreFilePath();
+        std::string problem = "there is no home folder with kept games";
+        const std::string recording = path ? recordingAt(*path, *options.watch, problem) : std::string();
+        if (recording.empty()) {
+            std::fprintf(stderr, "grulk: %s\n", printableText(problem).c_str());
+            return 1;
+        }
+        options.replay = recording;
+    }
     if (options.replay) return replayInTerminal(options);
     return playInTerminal(options);
 }

@@ -47,6 +47,8 @@ type_line() { "${TMUX_CMD[@]}" send-keys -l "$1"; "${TMUX_CMD[@]}" send-keys Ent
 keys() { "${TMUX_CMD[@]}" send-keys "$@"; }
 literal() { "${TMUX_CMD[@]}" send-keys -l "$1"; }
 screen_text() { "${TMUX_CMD[@]}" capture-pane -p; }
+# The screen with the lines scrolled above it.
+pane_history() { "${TMUX_CMD[@]}" capture-pane -p -S -500; }
 screen_with_colours() { "${TMUX_CMD[@]}" capture-pane -e -p; }
 screen_row() { screen_text | sed -n "${1}p"; }
 

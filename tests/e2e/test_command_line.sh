@@ -117,8 +117,23 @@ wait_for "Do you want a printout?"
 literal "n"
 [ "$(wait_status)" = 0 ] || fail "quit status"
 head -1 "$XDG_DATA_HOME/grulk/scores" | grep -qx 'grulk-scores 1' || fail "score file header"
-tail -1 "$XDG_DATA_HOME/grulk/scores" | grep -qP '\tquit\t1\t0\t200\t100\t100\t0\t0\t5$' || fail "score line: $(tail -1 "$XDG_DATA_HOME/grulk/scores")"
+tail -1 "$XDG_DATA_HOME/grulk/scores" | grep -qP '\tquit\t1\t0\t200\t100\t100\t0\t0\t5\tgame-[0-9]+-[0-9]+\.rec$' ||
+  fail "score line: $(tail -1 "$XDG_DATA_HOME/grulk/scores")"
 "$GRULK" --scores < /dev/null > "$WORK/scores" || fail "--scores status"
 grep -qF "$XDG_DATA_HOME/grulk/scores" "$WORK/scores" || fail "--scores does not name the file"
 grep -qE '^ +1  0 +quit' "$WORK/scores" || fail "--scores table: $(cat "$WORK/scores")"
+
+# The game kept with its score is watched again: the same screens as the
+# game had; a place without a game is one line, status 1.
+"$GRULK" --watch 1 --screens < /dev/null > "$WORK/watched" || fail "--watch status"
+grep -qF "Do you want a printout?" "$WORK/watched" || fail "--watch did not show the game's end"
+[ "$(stat -c %a "$XDG_DATA_HOME"/grulk/games/*.rec)" = 600 ] || fail "the kept recording is not private"
+status=0
+"$GRULK" --watch 2 --screens < /dev/null > "$WORK/out" 2> "$WORK/err" || status=$?
+[ "$status" = 1 ] && [ "$(wc -l < "$WORK/err")" = 1 ] || fail "--watch 2: status $status, $(cat "$WORK/err")"
+grep -qF "no game at place 2 (1 kept games)" "$WORK/err" || fail "--watch 2: $(cat "$WORK/err")"
+rm "$XDG_DATA_HOME"/grulk/games/*.rec
+status=0
+"$GRULK" --watch 1 < /dev/null 2> "$WORK/err" || status=$?
+[ "$status" = 1 ] && grep -qF "is gone" "$WORK/err" || fail "--watch of a removed recording: $(cat "$WORK/err")"
 echo "1 passed, 0 failed"

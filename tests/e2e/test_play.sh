@@ -46,9 +46,11 @@ wait_for "Enter Name -->?"
 type_line "Tester"
 [ "$(wait_status)" = "0" ] || fail "exit status $(cat "$WORK/status")"
 
-# The last screen stays visible above the prompt.
-wait_for "Congratulations!!  You made it out alive."
-screen_text | grep -qF "Enter Name -->? Tester" || fail "final screen gone"
+# The last screen stays above the prompt, and below it the game's place.
+for _ in $(seq 1 40); do pane_history | grep -qF "Congratulations!!  You made it out alive." && break; sleep 0.05; done
+pane_history | grep -qF "Congratulations!!  You made it out alive." || fail "final screen gone"
+pane_history | grep -qF "Enter Name -->? Tester" || fail "final screen gone"
+pane_history | tr -d '\n' | grep -qF "grulk: this game scored 0, place 1 of 1 kept games." || fail "no place told"
 cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "terminal settings changed"
 grep -qxF "Game results for Tester" "$WORK/grulk-printout.txt" || fail "printout"
 grep -qxF "Aggregate score -->                     200 " "$WORK/grulk-printout.txt" || fail "printout score"
