@@ -60,7 +60,7 @@ web-site:
 
 web: web-site
 	@echo "Grulk on http://127.0.0.1:$(or $(PORT),8080)/ (Ctrl-C ends it)"
-	@cd build-web/site && python3 -m http.server --bind 127.0.0.1 $(or $(PORT),8080)
+	@python3 tools/serve-site.py build-web/site $(or $(PORT),8080)
 
 web-bench: web-site
 	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }

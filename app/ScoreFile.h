@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScoreLine.h"
 #include "core/Game.h"
 
 namespace grulk {
@@ -17,11 +18,6 @@ constexpr const char* scoresHeader = "grulk-scores 1";
 // nullopt when there is no home to keep it in.
 std::optional<std::string> scoreFilePath();
 
-// The score file's line for a game that ended so, written now: the date, how
-// it ended, level, final score, aggregate, Strength, Speed, Gold, Experience,
-// the seed (or "-"), and the name of its kept recording (or "-").
-std::string scoreLine(const GameState& state, Ending ending, std::optional<std::uint32_t> seed,
-                      const std::string& recording = "-");
 // Appends the line (after the header, for a new file) under the file's lock,
 // creating its folder; the error text, empty on success.
 std::string appendScore(const std::string& path, const std::string& line);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/: the page, the game as
-# WebAssembly (Debian's emscripten), and a monospace font cut down to the
-# characters of code page 437, with its licence.
+# Builds the browser version into build-web/site/: the page (ES modules), the
+# game as WebAssembly (Debian's emscripten), a monospace font cut down to the
+# characters of code page 437 (with its licence), the icons rendered from
+# packaging/grulk.svg, the manifest and the service worker; every text and
+# WebAssembly file also as .br and .gz, for servers that serve them as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
@@ -10,22 +12,27 @@ mkdir -p "$out"
 # The web presets give emscripten's toolchain and the NODE_PATH its optimizer needs.
 cmake --preset web > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 cmake --build --preset web -- --quiet
+rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/grulk.css web/grulk-page.js "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+cp web/index.html web/grulk.css web/*.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+cp packaging/grulk.svg "$site/grulk.svg"
+for size in 192 512; do rsvg-convert -w $size -h $size packaging/grulk.svg -o "$site/grulk-$size.png"; done
 
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
-if [ ! -s "$site/grulk-mono.woff2" ] || [ "$font" -nt "$site/grulk-mono.woff2" ]; then
-  /usr/bin/python3 - "$font" "$site/grulk-mono.woff2" <<'PY'
+fontCache=$out/grulk-mono.woff2
+if [ ! -s "$fontCache" ] || [ "$font" -nt "$fontCache" ] || [ "$0" -nt "$fontCache" ]; then
+  /usr/bin/python3 - "$font" "$fontCache" <<'PY'
 import sys
 from fontTools import subset
-from fontTools.ttLib import TTFont
 # Code page 437: the symbols of codes 1-31 and 127, ASCII, and 128-255.
 symbols = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"
 text = symbols + "".join(chr(c) for c in range(32, 127)) + bytes(range(128, 256)).decode("cp437")
 options = subset.Options()
 options.flavor = "woff2"
 options.layout_features = []
-options.name_IDs = ["*"]
+options.hinting = False  # half the size; browsers smooth the outlines themselves
+options.desubroutinize = True
+options.ignore_missing_unicodes = False
 font = subset.load_font(sys.argv[1], options)
 subsetter = subset.Subsetter(options)
 subsetter.populate(text=text)
@@ -33,8 +40,23 @@ subsetter.subset(font)
 # The line is the ascent plus the descent: box drawing joins from row to row.
 font["hhea"].lineGap = 0
 font["OS/2"].sTypoLineGap = 0
+font.recalcTimestamp = False  # the same font from the same sources: the site's version stays
 subset.save_font(font, sys.argv[2], options)
 PY
 fi
+cp "$fontCache" "$site/grulk-mono.woff2"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$site/grulk-mono-LICENSE.txt"
-echo "web-site: $(du -sh "$site" | cut -f1) in $site"
+
+# The site's version: the game's, and a digest of everything the site holds.
+gameVersion=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+digest=$(cd "$site" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-12)
+version="$gameVersion-$digest"
+list=$(cd "$site" && find . -type f ! -name sw.js | LC_ALL=C sort | sed 's|^\./||; s|.*|"&"|' | paste -sd, -)
+sed -i "s/@VERSION@/$version/" "$site/index.html"
+sed -i "s/@VERSION@/$version/; s/@FILES@/\".\/\",$list/" "$site/sw.js"
+
+for file in "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt; do
+  brotli -q 11 -f -k "$file"
+  gzip -9 -n -f -k "$file"
+done
+echo "web-site: $version, $(du -sh "$site" | cut -f1) in $site"

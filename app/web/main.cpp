@@ -1,11 +1,15 @@
 // grulk in a browser tab. The page starts it with one of:
-//   (nothing)          a new game seeded from the clock
-//   --seed N           a new game of seed N
-//   --continue         the game that was in play when the tab closed
-//   --replay FILE      a recording (put into FILE by the page), as fast as it goes
+//   (nothing)               a new game seeded from the clock
+//   --seed N                a new game of seed N
+//   --continue              the game that was in play when the tab closed
+//   --replay NAME           the recording the page holds (its replayText), as fast as it goes
+//   --watch --replay NAME   the same at the pace the page sets (its replayWait)
 // While a game is in play, it is kept in the browser at every command turn.
+// Every game is recorded; when it ends the page gets its score line and its
+// recording, in the format grulk --replay reads.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +21,13 @@
 #include "app/CommandLine.h"
 #include "app/ProgramFlow.h"
 #include "app/Replay.h"
+#include "app/ScoreLine.h"
 #include "app/Session.h"
 #include "console/FileErrors.h"
 #include "console/Keys.h"
 #include "console/UniqueFile.h"
 #include "core/SavedGameFormat.h"
+#include "platforms/Recording.h"
 #include "platforms/web/WebPlatform.h"
 #include "records/SavedGame.h"
 #include "views/Positions.h"
@@ -30,33 +36,51 @@ namespace grulk {
 
 namespace {
 
+// The bodies below are JavaScript.
+// clang-format off
+EM_ASYNC_JS(void, jsReplayWait, (double seconds), { await Module.page.replayWait(seconds); });
+EM_JS(char*, jsReplayText, (), {
+    const text = Module.page.replayText();
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
 EM_JS(void, jsEnded, (int status, const char* message), { Module.page.ended(status, UTF8ToString(message)); });
 EM_JS(void, jsReplayed, (const char* screens, const char* message),
       { Module.page.replayed(UTF8ToString(screens), UTF8ToString(message)); });
 EM_JS(void, jsReplaySaved, (const char* name, const void* bytes, int length),
       { Module.page.replaySaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
+// clang-format on
 
 // Text as a JSON string.
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') out += std::string("\\") + c;
-        else if (byte < 32) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 32) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", byte);
             out += escape;
-        } else out += c;
+        } else {
+            out += c;
+        }
     }
     return out + "\"";
 }
 
 // What the page must know of the game: the names of keys without a
-// character, the game in play's name, the limits, the error texts and the
-// message area.
+// character it may send (F5, F11 and F12 stay the browser's), the game in
+// play's name, the limits, the error texts and the message area.
 std::string pageConstants() {
     std::string keyNames;
-    for (const NamedKey& key : namedKeys) keyNames += (keyNames.empty() ? "" : ",") + quoted(key.name);
+    for (const NamedKey& key : namedKeys) {
+        if (key.name == "F5" || key.name == "F11" || key.name == "F12") continue;
+        keyNames += (keyNames.empty() ? "" : ",") + quoted(key.name);
+    }
     using namespace fileErrors;
     const auto number = [](int value) { return std::to_string(value); };
     return "{\"keyNames\":[" + keyNames + "],\"inPlayName\":" + quoted(WebPlatform::gameInPlay) +
@@ -67,53 +91,69 @@ std::string pageConstants() {
            ",\"width\":" + number(messageWidth) + "}}";
 }
 
-// Shows the replay in the page and keeps its screens as the terminal build writes them.
+// Shows the replay in the page and keeps its screens as the terminal build
+// writes them; when watched, at the pace the page sets.
 class PageReplayView : public ReplayView {
 public:
-    explicit PageReplayView(std::FILE* screens) : writer_(screens) {}
+    PageReplayView(std::FILE* screens, bool watching) : writer_(screens), watching_(watching) {}
     void present(const Grid& grid) override {
         showInPage(grid);
         writer_.present(grid);
     }
-    void waitUntil(double) override {}
+    void waitUntil(double recordedSeconds) override {
+        if (watching_) jsReplayWait(recordedSeconds);
+    }
 
 private:
     ScreenWriter writer_;
+    bool watching_;
 };
 
-int replayInPage(const std::string& path) {
+int replayInPage(bool watching) {
+    char* text = jsReplayText();
     char* screens = nullptr;
     std::size_t size = 0;
     ReplayOutcome outcome{1, "no recording"};
     {
         const UniqueFile out(open_memstream(&screens, &size));
-        const UniqueFile in(std::fopen(path.c_str(), "r"));
+        const UniqueFile in(fmemopen(text, std::strlen(text), "r"));
         if (in) {
-            PageReplayView view(out.get());
+            PageReplayView view(out.get(), watching);
             outcome = replayRecording(in.get(), view, [](const std::string& name, const std::string& bytes) {
                 jsReplaySaved(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
             });
         }
     }
+    std::free(text);
     jsReplayed(screens, outcome.message.c_str());
     std::free(screens);
     return outcome.message.empty() ? 0 : 1;
 }
 
 int playInPage(const Options& options, bool continuing) {
-    WebPlatform platform;
-    platform.handOverConstants(pageConstants());
+    WebPlatform page;
     StartOptions start;
-    start.seed = options.seed ? *options.seed : seedFromClock(platform.clockSeconds());
+    start.seed = options.seed ? *options.seed : seedFromClock(page.clockSeconds());
     if (continuing) start.load = WebPlatform::gameInPlay;
+    else page.tell("seed", std::to_string(start.seed));
+    // Every game is recorded, for the best games the page keeps; the page's
+    // own copy of the game in play goes to it directly, unrecorded.
+    char* recorded = nullptr;
+    std::size_t recordedSize = 0;
+    UniqueFile recording(open_memstream(&recorded, &recordedSize));
+    RecordingPlatform recorder(page, recording.get(), start);
+    // The hooks only compute: a wait for the page may not run under them.
     SessionHooks hooks;
-    hooks.onTurn = [&](const Game& game) {
-        platform.replaceFile(WebPlatform::gameInPlay, savedGameText(game.state, game.map));
+    hooks.onTurn = [&](const Game& game) { page.keepAtNextScreen(savedGameText(game.state, game.map)); };
+    hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
+        page.forgetAtNextScreen();
+        page.tell("score", scoreLine(state, ending, seed));
     };
-    hooks.onEnding = [&](const GameState&, Ending, std::optional<std::uint32_t>) {
-        platform.removeFile(WebPlatform::gameInPlay);
-    };
-    const SessionEnd end = runSession(platform, start, hooks);
+    const SessionEnd end = runSession(recorder, start, hooks);
+    recorder.recordEnd(end.exit);
+    recording.reset();
+    page.tell("recording", std::string(recorded == nullptr ? "" : recorded, recordedSize));
+    std::free(recorded);
     jsEnded(end.exit.status, end.failure.c_str());
     return end.exit.status;
 }
@@ -124,10 +164,16 @@ int playInPage(const Options& options, bool continuing) {
 
 int main(int argc, char** argv) {
     using namespace grulk;
+    WebPlatform::handOverConstants(pageConstants());
     std::vector<std::string> arguments(argv + 1, argv + argc);
     bool continuing = false;
+    bool watching = false;
     if (!arguments.empty() && arguments[0] == "--continue") {
         continuing = true;
+        arguments.erase(arguments.begin());
+    }
+    if (!arguments.empty() && arguments[0] == "--watch") {
+        watching = true;
         arguments.erase(arguments.begin());
     }
     const auto parsed = parseCommandLine(arguments);
@@ -136,6 +182,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = std::get<Options>(parsed);
-    if (options.replay) return replayInPage(*options.replay);
+    if (options.replay) return replayInPage(watching);
     return playInPage(options, continuing);
 }

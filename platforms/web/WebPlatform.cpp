@@ -17,6 +17,8 @@ namespace {
 
 // The rows as UTF-8 text, a line end between them, and each cell's colours
 // as one byte: foreground (0-15) + 16 when blinking, then 32 x background.
+// The bodies below are JavaScript.
+// clang-format off
 EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn),
       { Module.page.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn); });
 
@@ -51,12 +53,12 @@ EM_JS(double, jsClock, (), {
 // status says so.
 EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* length), {
     const result = await Module.page.readFile(UTF8ToString(name), limit);
-    const bytes = result.error != = undefined ? new TextEncoder().encode(result.error) : result.bytes;
+    const bytes = result.error !== undefined ? new TextEncoder().encode(result.error) : result.bytes;
     const buffer = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, buffer);
     setValue(out, buffer, "i32");
     setValue(length, bytes.length, "i32");
-    return result.error != = undefined ? 2 : (result.truncated ? 1 : 0);
+    return result.error !== undefined ? 2 : (result.truncated ? 1 : 0);
 });
 
 // The error text ("" on success), malloc'd.
@@ -77,6 +79,7 @@ EM_ASYNC_JS(char*, jsRemoveFile, (const char* name), {
 });
 
 EM_ASYNC_JS(int, jsPrintLine, (const char* line), { return await Module.page.printLine(UTF8ToString(line)) ? 1 : 0; });
+// clang-format on
 
 const char* eventName(Event::Kind kind) {
     switch (kind) {
@@ -109,11 +112,30 @@ void showInPage(const Grid& grid) {
     jsPresent(text.c_str(), colours.data(), static_cast<int>(colours.size()), grid.cursorRow, grid.cursorColumn);
 }
 
-void WebPlatform::present(const Grid& grid) { showInPage(grid); }
+void WebPlatform::present(const Grid& grid) {
+    if (keep_) replaceFile(gameInPlay, *keep_);
+    keep_.reset();
+    if (forget_) removeFile(gameInPlay);
+    forget_ = false;
+    showInPage(grid);
+}
 
 void WebPlatform::handOverConstants(const std::string& json) { jsConstants(json.c_str()); }
 
-void WebPlatform::notify(const Event& event) { jsNotify(eventName(event.kind), event.text.c_str()); }
+void WebPlatform::tell(const char* kind, const std::string& text) { jsNotify(kind, text.c_str()); }
+
+// The page hears of every event but the saving and loading of its own copy of
+// the game in play, and of the message area only when it says something new.
+void WebPlatform::notify(const Event& event) {
+    const bool ownCopy =
+        (event.kind == Event::Kind::saved || event.kind == Event::Kind::loaded) && event.text == gameInPlay;
+    if (ownCopy) return;
+    if (event.kind == Event::Kind::message) {
+        if (event.text == message_) return;
+        message_ = event.text;
+    }
+    jsNotify(eventName(event.kind), event.text.c_str());
+}
 
 std::optional<Key> WebPlatform::readKey(std::optional<double> seconds) {
     if (!jsWaitKey(seconds ? *seconds * 1000 : -1)) return std::nullopt;

@@ -4,6 +4,10 @@
 // never spin: one key listener and at most one timer a wait.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "console/Platform.h"
 #include "console/Random.h"
 
@@ -15,8 +19,21 @@ public:
     static constexpr const char* gameInPlay = "\x01in-play";
 
     // Hands the page what it must know of the game, as a JSON object.
-    void handOverConstants(const std::string& json);
+    static void handOverConstants(const std::string& json);
+    // Tells the page of something that is not one of the game's events: the
+    // seed of a new game, its score line, its recording.
+    static void tell(const char* kind, const std::string& text);
 
+    // The game in play, kept in the page before the next screen shows (so
+    // that a prompt seen means the game is kept); or its record removed.
+    // The page is waited for there, never under the caller.
+    void keepAtNextScreen(std::string savedText) { keep_ = std::move(savedText); }
+    void forgetAtNextScreen() {
+        keep_.reset();
+        forget_ = true;
+    }
+
+    // Shows the grid, once the game in play is kept.
     void present(const Grid& grid) override;
     std::optional<Key> readKey(std::optional<double> seconds) override;
     void dropTypedAhead() override;
@@ -32,6 +49,9 @@ public:
 
 private:
     GameRandom random_;
+    std::optional<std::string> keep_;
+    bool forget_ = false;
+    std::string message_;  // what the message area said last
 };
 
 // The page's screen shows a grid (for replays, which have no keyboard).

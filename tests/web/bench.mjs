@@ -1,34 +1,29 @@
-// Measures the page in Debian's chromium (a benchmark, not a test): the
-// site's size compressed, page load to the title, key press to screen
-// update, and the main thread's share of time while the title waits.
+// Measures the page in Debian's chromium (a benchmark, not a test), served
+// as `make web` serves it: the first load and the whole site as served, page
+// load to the title, key press to screen update, and the main thread's share
+// of time while the title waits.
 // Usage: GRULK_SITE=build-web/site node bench.mjs
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
+import { serve } from "./harness.mjs";
 
 const site = process.env.GRULK_SITE;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-let compressed = 0;
-for (const file of fs.readdirSync(site)) {
-  const bytes = fs.readFileSync(path.join(site, file));
-  compressed += file.endsWith(".woff2") ? bytes.length : zlib.gzipSync(bytes, { level: 9 }).length;
-}
+// Sizes as the site is served: a file's .br where there is one (KB = 1000 bytes).
+const served = (name) => fs.statSync(path.join(site, fs.existsSync(path.join(site, `${name}.br`)) ? `${name}.br` : name)).size;
+const names = fs.readdirSync(site).filter((name) => !name.endsWith(".br") && !name.endsWith(".gz"));
+const compressed = names.reduce((sum, name) => sum + served(name), 0);
+const modules = names.filter((name) => name.endsWith(".js") && name !== "sw.js" && name !== "grulk_web.js");
+const parts = { wasm: served("grulk_web.wasm"), glue: served("grulk_web.js"), font: served("grulk-mono.woff2"),
+  rest: ["index.html", "grulk.css", ...modules].reduce((sum, name) => sum + served(name), 0) };
+const firstLoad = parts.wasm + parts.glue + parts.font + parts.rest;
+const kb = (bytes) => (bytes / 1000).toFixed(1);
 
-const types = { ".wasm": "application/wasm", ".js": "text/javascript", ".css": "text/css", ".html": "text/html",
-  ".woff2": "font/woff2" };
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, "http://localhost").pathname.slice(1) || "index.html";
-  fs.readFile(path.join(site, path.basename(name)), (error, data) => {
-    response.writeHead(error ? 404 : 200, { "content-type": types[path.extname(name)] ?? "text/plain" });
-    response.end(error ? undefined : data);
-  });
-}).listen(0, "127.0.0.1");
-await new Promise((resolve) => server.once("listening", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serve(site);
+const origin = server.origin;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "grulk-bench-"));
 const args = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
@@ -91,10 +86,11 @@ for (let i = 0; i < 20; i++) {
 }
 const latencies = await page.evaluate(() => window.benchLatencies);
 
-console.log(`site compressed:                      ${(compressed / 1024).toFixed(1)} KB   (goal under 250 KB)`);
+console.log(`first load, brotli:                   ${kb(firstLoad)} KB   (goal at most 90 KB: WebAssembly ${kb(parts.wasm)}, glue ${kb(parts.glue)}, font ${kb(parts.font)}, the rest ${kb(parts.rest)})`);
+console.log(`the whole site as served:             ${kb(compressed)} KB   (goal under 250 KB)`);
 console.log(`page load to the title (median of 5): ${median(loads).toFixed(1)} ms   (goal under 300 ms)`);
 console.log(`key press to screen update (median):  ${median(latencies).toFixed(2)} ms   (goal under 16 ms)`);
 console.log(`main thread while the title waits:    ${(100 * busy / waited).toFixed(3)}% of ${waited.toFixed(1)} s   (goal under 1%)`);
 await browser.close();
-server.close();
+await server.stop();
 fs.rmSync(profile, { recursive: true, force: true });

@@ -62,11 +62,19 @@ async function showing(page, text, timeout = 10000) {
     { timeout }, text);
 }
 
+// A page at that address. A kept game is offered before a seed's game or a
+// recording: the page of a seed or a recording takes the offer's second choice.
 async function open(query = "") {
   const page = await browser.newPage();
   page.on("pageerror", (error) => console.error("page:", error.message));
   await page.goto(`${origin}/${query}`);
+  if (query) await passOffer(page);
   return page;
+}
+
+async function passOffer(page) {
+  await page.waitForFunction(() => document.body.dataset.start);
+  if (await page.evaluate(() => document.body.dataset.start === "offer")) await page.click("#decline");
 }
 
 async function toFirstTurn(page) {
@@ -106,14 +114,14 @@ test("replays of the catalogue show the terminal build's screens", async () => {
   for (const name of fs.readdirSync(replays).filter((file) => file.endsWith(".rec"))) {
     const page = await open(`?replay=replays/${name}`);
     await page.waitForFunction(() => document.body.dataset.replayed, { timeout: 60000 });
-    const screens = await page.evaluate(() => window.grulkReplayScreens);
-    const message = await page.evaluate(() => window.grulkReplayMessage);
+    const screens = await page.evaluate(() => grulkTest.replay.screens);
+    const message = await page.evaluate(() => grulkTest.replay.message);
     assert.ok(message === "" || message.includes("cut short"), `${name}: ${message}`);
     assert.equal(screens, terminalScreens(path.join(replays, name)), name);
     assert.equal(screens, fs.readFileSync(path.join(replays, name.replace(/\.rec$/, ".screens")), "utf8"), name);
     // What the game saved in the page is what the terminal build wrote for the same recording.
     const saved = await page.evaluate(() => Object.fromEntries(
-      Object.entries(window.grulkReplaySaves).map(([file, bytes]) => [file, Array.from(bytes)])));
+      Object.entries(grulkTest.replay.saves).map(([file, bytes]) => [file, Array.from(bytes)])));
     for (const [file, bytes] of Object.entries(writtenIn(path.join(replays, name))))
       assert.deepEqual(Buffer.from(saved[file] ?? []), bytes, `${name}: ${file}`);
     await page.close();
@@ -153,8 +161,10 @@ test("a save survives a reload", async () => {
   await typeLine(page, "kept.grk");
   await showing(page, "Enter your Command.");
   await page.reload();
+  await passOffer(page);
   await showing(page, "Grulk");
   await page.goto(`${origin}/?seed=7`);
+  await passOffer(page);
   await toFirstTurn(page);
   await page.keyboard.press("l");
   await showing(page, "Enter filename to load");
@@ -200,7 +210,7 @@ test("two pages saving keep each other's games", async () => {
     await typeLine(page, name);
     await showing(page, "Enter your Command.");
   }
-  const names = await second.evaluate(async () => storage.keys("saves"));
+  const names = await second.evaluate(async () => grulkTest.storage.keys("saves"));
   for (const name of ["first.grk", "second.grk", "first-again.grk"]) assert.ok(names.includes(name), name);
   await first.close();
   await second.close();
@@ -225,7 +235,7 @@ test("a closed tab's game is offered and continues", async () => {
   await showing(again, "Do you want a printout?");
   await again.keyboard.press("n");
   await again.waitForFunction(() => document.body.dataset.ended === "0");
-  assert.equal(await again.evaluate(async () => storage.get("kept", "in-play")), undefined);
+  assert.equal(await again.evaluate(async () => grulkTest.storage.get("kept", "in-play")), undefined);
   await again.close();
 });
 
@@ -233,7 +243,7 @@ test("a full quota answers Disk full and the game goes on", async () => {
   const page = await open("?seed=51");
   await toFirstTurn(page);
   await page.evaluate(() => {
-    storage.put = async () => { throw new DOMException("the quota is used up", "QuotaExceededError"); };
+    grulkTest.storage.put = async () => { throw new DOMException("the quota is used up", "QuotaExceededError"); };
   });
   await page.keyboard.press("v");
   await showing(page, "Enter filename to save to");
@@ -267,6 +277,7 @@ test("on a touch screen: buttons for the keys, and a text input at the name prom
   const page = await browser.newPage();
   await page.emulate({ viewport: { width: 900, height: 700, hasTouch: true, isMobile: true }, userAgent: "" });
   await page.goto(`${origin}/?seed=53`);
+  await passOffer(page);
   assert.equal(await page.evaluate(() => matchMedia("(pointer: coarse)").matches), true);
   await showing(page, "Grulk");
   const press = (key) => page.tap(`#touch button[data-key="${key}"]`);
@@ -281,7 +292,7 @@ test("on a touch screen: buttons for the keys, and a text input at the name prom
   await page.keyboard.type("tapped.grk");
   await page.keyboard.press("Enter");
   await showing(page, "Enter your Command.");
-  assert.ok((await page.evaluate(async () => storage.keys("saves"))).includes("tapped.grk"));
+  assert.ok((await page.evaluate(async () => grulkTest.storage.keys("saves"))).includes("tapped.grk"));
   await page.close();
 });
 
@@ -293,6 +304,7 @@ test("a wait at the command prompt runs no timer", async () => {
     window.setTimeout = (callback, ...rest) => original(() => { window.timerCalls++; callback(); }, ...rest);
   });
   await page.goto(`${origin}/?seed=31`);
+  await passOffer(page);
   await toFirstTurn(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   const before = await page.evaluate(() => window.timerCalls);
@@ -338,7 +350,7 @@ test("the frame's double line in column 1 joins from row 4 to row 22", async () 
   const page = await open("?seed=41");
   await toFirstTurn(page);
   await page.setViewport({ width: 1000, height: 700 });
-  await page.evaluate(() => fit());
+  await page.evaluate(() => grulkTest.fit());
   const box = await page.$eval("#screen", (element) => {
     const r = element.getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };

@@ -1,0 +1,106 @@
+// Replays: a recording played as fast as it goes (what it showed and saved is
+// kept for comparison), or watched at its own pace with Pause/Resume, the
+// speeds 1x, 4x and 16x, and a step to the next screen.
+const controls = document.getElementById("watch");
+const pauseButton = document.getElementById("watch-pause");
+const stepButton = document.getElementById("watch-step");
+const speedButtons = [...controls.querySelectorAll("button[data-speed]")];
+
+// What the last replay showed and saved (read by the tests).
+export const replayResult = { screens: undefined, message: undefined, saves: {} };
+
+let text = "";
+let speed = 1;
+let paused = false;
+let stepping = false;  // running to the next screen, then pausing
+let stepFrom = null;   // the screen the step started from
+let shown = "";        // the screen last shown
+let recordedBefore = 0;
+let wake = null;
+
+function poke() {
+  if (wake) {
+    const go = wake;
+    wake = null;
+    go();
+  }
+}
+
+function sleep(milliseconds) {
+  return new Promise((resolve) => {
+    const timer = milliseconds >= 0 ? setTimeout(() => { wake = null; resolve(); }, milliseconds) : null;
+    wake = () => { clearTimeout(timer); resolve(); };
+  });
+}
+
+function showControls() {
+  pauseButton.textContent = paused ? "Resume" : "Pause";
+  for (const button of speedButtons) button.setAttribute("aria-pressed", String(Number(button.dataset.speed) === speed));
+}
+
+pauseButton.addEventListener("click", () => {
+  paused = !paused;
+  stepping = false;
+  showControls();
+  poke();
+});
+stepButton.addEventListener("click", () => {
+  stepping = true;
+  stepFrom = shown;
+  paused = false;
+  showControls();
+  poke();
+});
+for (const button of speedButtons) {
+  button.addEventListener("click", () => {
+    speed = Number(button.dataset.speed);
+    showControls();
+    poke();
+  });
+}
+
+export function startWatching(recording) {
+  text = recording;
+  controls.hidden = false;
+  showControls();
+}
+
+export function startReplay(recording) {
+  text = recording;
+}
+
+export const replay = {
+  replayText() { return text; },
+  // The screen shown, for the step to the next one.
+  presented(screen) { shown = screen; },
+  // Waits until the recording's clock reaches this many seconds, at the speed chosen.
+  async replayWait(seconds) {
+    const gap = Math.max(0, seconds - recordedBefore) * 1000;
+    recordedBefore = seconds;
+    let start = performance.now();
+    for (;;) {
+      if (stepping) {
+        if (shown === stepFrom) return;
+        stepping = false;
+        paused = true;
+        showControls();
+      }
+      if (paused) {
+        await sleep(-1);
+        start = performance.now();
+        continue;
+      }
+      const left = start + gap / speed - performance.now();
+      if (left <= 0) return;
+      await sleep(left);
+    }
+  },
+  replaySaved(name, bytes) {
+    replayResult.saves[name] = bytes;
+  },
+  replayed(screens, message) {
+    replayResult.screens = screens;
+    replayResult.message = message;
+    controls.hidden = true;
+  },
+};
