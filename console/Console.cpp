@@ -61,16 +61,38 @@ void Console::printAt(Position at, std::string_view text) {
 
 std::optional<Key> Console::pollKey() { return platform_.readKey(0.0); }
 
-Key Console::waitKey() {
+namespace {
+
+// Whether a key is a character the screen (code page 437) has. A key
+// without a character, and a byte that is not a whole UTF-8 character, are
+// left to the caller as before.
+bool hasCp437Form(const Key& key) {
+    if (key.empty() || key[0] == '\0') return true;
+    std::size_t length = 0;
+    const char32_t character = utf8Decode(key, length);
+    if (length == 1) return true;
+    return unicodeToCp437(character) != '?';
+}
+
+// A key of one character that code page 437 has not counts as a key without one.
+Key singleKey(Key key) { return hasCp437Form(key) ? key : Key(2, '\0'); }
+
+}  // namespace
+
+Key Console::nextKey() {
     platform_.present(grid_);
     auto key = platform_.readKey(std::nullopt);
     if (!key) throw ProgramExit{1};  // a wait without a limit ends only with a key
     return *key;
 }
 
+Key Console::waitKey() { return singleKey(nextKey()); }
+
 std::optional<Key> Console::waitKey(double seconds) {
     platform_.present(grid_);
-    return platform_.readKey(seconds);
+    auto key = platform_.readKey(seconds);
+    if (key) key = singleKey(*key);
+    return key;
 }
 
 // Edits one line at the cursor until Enter: printable characters echo as
@@ -82,7 +104,7 @@ std::string Console::editLine() {
     std::string text;
     std::vector<std::size_t> lengths;
     for (;;) {
-        const Key key = waitKey();
+        const Key key = nextKey();
         const char first = key[0];
         if (first == keys::enter || first == keys::lineFeed) return text;
         if (first == keys::backspace || first == keys::deleteKey) {
@@ -97,6 +119,10 @@ std::string Console::editLine() {
         if (grid_.cursorColumn > screenColumns) {
             platform_.bell();
             lineCut_ = true;
+            continue;
+        }
+        if (!hasCp437Form(key)) {  // the screen and the saved game have no such character
+            platform_.bell();
             continue;
         }
         std::size_t length = 0;

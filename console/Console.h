@@ -81,6 +81,7 @@ public:
     const Grid& grid() const { return grid_; }
 
 private:
+    Key nextKey();
     void put(std::uint8_t code);
     void newLine();
     std::string editLine();

@@ -149,6 +149,26 @@ std::string printableText(std::string_view text) {
     return out;
 }
 
+std::string cp437FileToUtf8(std::string_view bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) < 0x80) text += byte;
+        else text += utf8Encode(cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    }
+    return text;
+}
+
+std::string utf8ToCp437File(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 0;
+        const char32_t character = utf8Decode(utf8.substr(i), length);
+        out += character < 0x80 ? static_cast<char>(character) : static_cast<char>(unicodeToCp437(character));
+        i += length;
+    }
+    return out;
+}
+
 std::string cp437ToUtf8(std::string_view codes) {
     std::string text;
     for (const char code : codes) text += utf8Encode(cp437ToUnicode(static_cast<std::uint8_t>(code)));

@@ -19,6 +19,11 @@ std::string utf8ToCp437(std::string_view utf8);
 // CP437 codes as UTF-8 text.
 std::string cp437ToUtf8(std::string_view codes);
 
+// Text of a file in code page 437 as UTF-8, and back: ASCII, control codes
+// included, stays as it is; a character code page 437 has not becomes '?'.
+std::string cp437FileToUtf8(std::string_view bytes);
+std::string utf8ToCp437File(std::string_view utf8);
+
 // One character as UTF-8.
 std::string utf8Encode(char32_t character);
 

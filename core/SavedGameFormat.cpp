@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "console/NumberFormat.h"
 
 namespace grulk {
@@ -55,6 +56,13 @@ std::string quoted(const std::string& text) {
         out += c == '"' ? '\'' : c;
     }
     return out + "\"";
+}
+
+// A text item as the file holds it: code page 437. A key without a
+// character (a zero and its scan code) is kept as it is.
+std::string cp437Text(const std::string& text) {
+    if (text.empty() || text[0] == '\0') return text;
+    return utf8ToCp437File(text);
 }
 
 // Which items end a line: after 20 on line 1, then the 27 lines of each room block.
@@ -131,7 +139,7 @@ struct FieldReader {
 
     void operator()(std::string& field) {
         if (!error.empty()) return;
-        if (auto item = items.next(true)) field = *item;
+        if (auto item = items.next(true)) field = cp437FileToUtf8(*item);
         else error = inputPastEnd;
     }
     void operator()(float& field) {
@@ -149,7 +157,7 @@ std::string savedGameText(const GameState& state, const LevelMap& map) {
     std::string out;
     std::size_t index = 0;
     const auto write = [&](const auto& field) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) out += quoted(field);
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) out += quoted(cp437Text(field));
         else out += bareNumber(field);
         out += ends[index++] ? "\r\n" : ",";
     };

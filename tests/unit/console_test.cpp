@@ -106,6 +106,8 @@ TEST_F(ConsoleTest, InputLineTakesNoCharacterPastColumnEighty) {
     EXPECT_FALSE(console.lineWasCut());
 }
 
+// A character code page 437 lacks rings the bell and is not taken into a
+// line; at a single-key read it counts as a key without a character.
 TEST_F(ConsoleTest, NonAsciiIsShownInCodePage437AndKeptAsUtf8) {
     console.clearScreen();
     platform.keys.push_back("\xc3\xa9");      // é
@@ -113,9 +115,14 @@ TEST_F(ConsoleTest, NonAsciiIsShownInCodePage437AndKeptAsUtf8) {
     platform.type("\r");
     std::string name;
     console.inputLine(name, false);
-    EXPECT_EQ(name, "\xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(name, "\xc3\xa9");
     EXPECT_EQ(cell(1, 1).code, 130);
-    EXPECT_EQ(cell(1, 2).code, '?');
+    EXPECT_EQ(cell(1, 2).code, ' ');
+    EXPECT_EQ(platform.bells, 1);
+    platform.keys.push_back("\xe2\x82\xac");
+    platform.keys.push_back("\xc3\xa4");  // ä
+    EXPECT_EQ(console.waitKey(), std::string(2, '\0'));
+    EXPECT_EQ(console.waitKey(), "\xc3\xa4");
 }
 
 TEST_F(ConsoleTest, RedoFromStartForCommasAndBadNumbers) {

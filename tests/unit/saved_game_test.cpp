@@ -397,3 +397,18 @@ TEST_F(SavedGameTest, TextsAreWrittenSoThatTheyReadBack) {
 }
 
 }  // namespace
+
+// Text items are code page 437 in the file, as the screen is: an answer key
+// typed as ä is the byte 0x84, and 0x84 reads back as ä.
+TEST_F(SavedGameTest, TextItemsAreCodePage437) {
+    game.state.room = 1;
+    game.state.answerKey = "\xc3\xa4";                     // ä
+    game.state.playerName = "M\xc3\xbcller \xe2\x99\xa5";  // Müller ♥
+    const std::string text = savedGameText(game.state, game.map);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "0,0,1,0,0,\"\x84\",\"M\x81ller \x03\",0,0,0,0,0,0,0,\"\",0,0,0,0,0");
+    GameState state;
+    LevelMap map;
+    EXPECT_EQ(readSavedGameText(text, state, map), "");
+    EXPECT_EQ(state.answerKey, "\xc3\xa4");
+    EXPECT_EQ(state.playerName, "M\xc3\xbcller \x03");  // a control code in the file stays one
+}
