@@ -16,15 +16,15 @@ play:
 # page in Debian's chromium (label web).
 test:
 	@tools/setup.sh test
-	@cmake --preset default -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON >/dev/null
-	@cmake --build --preset default -j $(JOBS) -- --quiet
-	@ctest --preset default -j $(JOBS)
+	@cmake --preset default -DGRULK_TESTS=ON -DGRULK_BENCHMARKS=ON >/dev/null && echo "configured: build"
+	@cmake --build --preset default -j $(JOBS) -- --quiet && echo "built: build"
+	@tools/run-tests.sh default $(JOBS)
 
 sanitize:
 	@tools/setup.sh test
-	@cmake --preset sanitize >/dev/null
-	@cmake --build --preset sanitize -j $(JOBS) -- --quiet
-	@ctest --preset sanitize -j $(JOBS)
+	@cmake --preset sanitize >/dev/null && echo "configured: build-sanitize"
+	@cmake --build --preset sanitize -j $(JOBS) -- --quiet && echo "built: build-sanitize"
+	@tools/run-tests.sh sanitize $(JOBS)
 
 bench:
 	@tools/setup.sh test

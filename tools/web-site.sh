@@ -22,8 +22,10 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 fontCache=$out/grulk-mono.woff2
 if [ ! -s "$fontCache" ] || [ "$font" -nt "$fontCache" ] || [ "$0" -nt "$fontCache" ]; then
   /usr/bin/python3 - "$font" "$fontCache" <<'PY'
+import logging
 import sys
 from fontTools import subset
+logging.getLogger("fontTools").setLevel(logging.ERROR)  # its notes on tables it drops
 # Code page 437: the symbols of codes 1-31 and 127, ASCII, and 128-255.
 symbols = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"
 text = symbols + "".join(chr(c) for c in range(32, 127)) + bytes(range(128, 256)).decode("cp437")

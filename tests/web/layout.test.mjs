@@ -160,6 +160,9 @@ test("every control from the keyboard: Tab reaches each with a ring, Escape retu
   assert.equal(await page.$eval("#seed", (e) => e.textContent), "Seed 77");
   await page.click("#fullscreen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
+  // The button's word follows the fullscreenchange event, which comes just after.
+  await page.waitForFunction(() => document.getElementById("fullscreen").textContent !== "Fullscreen",
+    { timeout: 2000 }).catch(() => {});
   assert.equal(await page.$eval("#fullscreen", (e) => e.textContent), "Leave fullscreen");
   await page.click("#fullscreen");
   await page.waitForFunction(() => document.fullscreenElement === null);
