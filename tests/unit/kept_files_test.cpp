@@ -136,3 +136,38 @@ TEST_F(KeptFilesTest, HangUpSavesGetNewNamesAndTheNewestIsFound) {
 }
 
 }  // namespace
+
+// The recordings of the best 100 games and of the last 100 stay; older ones
+// go when a game is scored, their score lines stay; a name that is not one of
+// the games folder's is never followed out of it. The new game's place is
+// told as --scores --all orders it.
+TEST_F(KeptFilesTest, OnlyTheBestAndTheLastGamesKeepTheirRecordings) {
+    const std::string path = dir + "/data/grulk/scores";
+    const std::string games = dir + "/data/grulk/games";
+    fs::create_directories(games);
+    std::string file = std::string(scoresHeader) + "\n";
+    // 300 games: the first 100 score high, the next 200 low; then the last 100 lowest of all.
+    for (int i = 0; i < 300; ++i) {
+        const float strength = i < 100 ? 1000.0f + static_cast<float>(i) : (i < 200 ? 300.0f : 200.0f);
+        const std::string name = "game-" + std::to_string(i) + ".rec";
+        writeFile(games + "/" + name, "recording " + std::to_string(i));
+        file += scoreLine(ended(strength, 0, 1), Ending::quit, static_cast<std::uint32_t>(i), name) + "\n";
+    }
+    file += scoreLine(ended(300, 0, 1), Ending::quit, 999, "../outside.rec") + "\n";
+    writeFile(path, file);
+    writeFile(dir + "/data/grulk/outside.rec", "not a kept game");
+
+    const KeptScore kept = keepScore(path, scoreLine(ended(1050.5f, 0, 1), Ending::out, 7, "game-new.rec"), games);
+    EXPECT_EQ(kept.error, "");
+    EXPECT_EQ(kept.games, 302u);
+    EXPECT_EQ(kept.place, 50u);  // below the 49 of the high ones that score more
+    for (int i = 0; i < 300; ++i) {
+        const bool best = i >= 1 && i < 100;  // the new game takes one of the hundred best places
+        const bool last = i >= 202;
+        EXPECT_EQ(fs::exists(games + "/game-" + std::to_string(i) + ".rec"), best || last) << i;
+    }
+    EXPECT_TRUE(fs::exists(dir + "/data/grulk/outside.rec"));
+    std::size_t lines = 0;
+    for (std::istringstream in(fileContents(path)); std::getline(in, file);) ++lines;
+    EXPECT_EQ(lines, 303u);  // the score lines all stay
+}
