@@ -35,25 +35,6 @@ std::string cellLook(const Cell& cell) {
     return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + (cell.blink ? ";5m" : "m");
 }
 
-std::string jsonString(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\u00";
-            out += digits[byte >> 4];
-            out += digits[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 AsciicastWriter::AsciicastWriter(std::FILE* out) : out_(out) {
     std::fprintf(out_, "{\"version\": 2, \"width\": %d, \"height\": %d}\n", screenColumns, screenRows);
 }

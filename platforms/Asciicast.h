@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "console/JsonText.h"
 #include "console/Platform.h"
 #include "platforms/Recording.h"
 
@@ -15,9 +16,6 @@ namespace grulk {
 
 // The SGR sequence that gives a cell's colours and blinking, from a reset.
 std::string cellLook(const Cell& cell);
-
-// Text as a JSON string, quotes included.
-std::string jsonString(const std::string& text);
 
 class AsciicastWriter : public ReplayView {
 public:

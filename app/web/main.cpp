@@ -24,6 +24,7 @@
 #include "app/ScoreLine.h"
 #include "app/Session.h"
 #include "console/FileErrors.h"
+#include "console/JsonText.h"
 #include "console/Keys.h"
 #include "console/UniqueFile.h"
 #include "core/SavedGameFormat.h"
@@ -53,25 +54,6 @@ EM_JS(void, jsReplaySaved, (const char* name, const void* bytes, int length),
       { Module.page.replaySaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
 // clang-format on
 
-// Text as a JSON string.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 32) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // What the page must know of the game: the names of keys without a
 // character it may send (F5, F11 and F12 stay the browser's), the game in
 // play's name, the limits, the error texts and the message area.
@@ -79,14 +61,14 @@ std::string pageConstants() {
     std::string keyNames;
     for (const NamedKey& key : namedKeys) {
         if (key.name == "F5" || key.name == "F11" || key.name == "F12") continue;
-        keyNames += (keyNames.empty() ? "" : ",") + quoted(key.name);
+        keyNames += (keyNames.empty() ? "" : ",") + jsonString(key.name);
     }
     using namespace fileErrors;
     const auto number = [](int value) { return std::to_string(value); };
-    return "{\"keyNames\":[" + keyNames + "],\"inPlayName\":" + quoted(WebPlatform::gameInPlay) +
+    return "{\"keyNames\":[" + keyNames + "],\"inPlayName\":" + jsonString(WebPlatform::gameInPlay) +
            ",\"savedGameLimit\":" + std::to_string(savedGameLimit) +
-           ",\"errors\":{\"notFound\":" + quoted(fileNotFound) + ",\"access\":" + quoted(accessError) +
-           ",\"diskFull\":" + quoted(diskFull) + "},\"messageArea\":{\"top\":" + number(messageTop) +
+           ",\"errors\":{\"notFound\":" + jsonString(fileNotFound) + ",\"access\":" + jsonString(accessError) +
+           ",\"diskFull\":" + jsonString(diskFull) + "},\"messageArea\":{\"top\":" + number(messageTop) +
            ",\"bottom\":" + number(messageBottom) + ",\"left\":" + number(messageLeft) +
            ",\"width\":" + number(messageWidth) + "}}";
 }
