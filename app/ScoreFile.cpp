@@ -56,6 +56,20 @@ bool forEachGame(const std::string& path, Take take, std::string& problem) {
     return true;
 }
 
+// A field of the table: shown printable, cut to at most width characters
+// (never inside one, so what is left stays UTF-8), padded to width.
+std::string column(const std::string& field, std::size_t width, bool right = false) {
+    const std::string text = printableText(field);
+    std::size_t at = 0;
+    std::size_t characters = 0;
+    for (; at < text.size() && characters < width; ++characters) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    const std::string padding(width - characters, ' ');
+    return right ? padding + text.substr(0, at) : text.substr(0, at) + padding;
+}
+
 }  // namespace
 
 std::optional<std::string> scoreFilePath() {
@@ -172,11 +186,10 @@ std::string bestScores(const std::string& path, bool all) {
                   "Seed");
     out += buffer;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        std::vector<std::string> f = list.entries[i].fields;
-        for (std::string& field : f) field = printableText(field);
-        std::snprintf(buffer, sizeof buffer, "%3zu  %-14.14s  %-5.5s  %5.5s  %-25.25s  %s\n", i + 1, f[3].c_str(),
-                      f[1].c_str(), f[2].c_str(), f[0].c_str(), f[9].c_str());
-        out += buffer;
+        const std::vector<std::string>& f = list.entries[i].fields;
+        std::snprintf(buffer, sizeof buffer, "%3zu  ", i + 1);
+        out += buffer + column(f[3], 14) + "  " + column(f[1], 5) + "  " + column(f[2], 5, true) + "  " +
+               column(f[0], 25) + "  " + printableText(f[9]) + "\n";
     }
     return out;
 }

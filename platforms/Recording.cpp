@@ -22,9 +22,35 @@ std::string number(double value) {
     return buffer;
 }
 
+// The longest time a recording may hold, in seconds: over thirty years, so
+// that a wait for it stays a sound number of nanoseconds at any speed.
+constexpr double latestTime = 1e9;
+
+// Whether text is a decimal number as printf writes one: digits, a fraction,
+// an exponent (no blanks, no hexadecimal, no inf or nan).
+bool isDecimal(const std::string& text) {
+    std::size_t at = text[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > from;
+    };
+    if (!digits()) return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return false;
+    }
+    return at == text.size();
+}
+
 // A finite number, as the recorder writes them; nullopt for anything else.
 std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || !isDecimal(text)) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
@@ -207,7 +233,10 @@ std::optional<RecordedEvent> ReplayPlatform::readEvent() {
     if (!time || words.size() < 2)
         throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
     // Times since the start, in the order they came: never negative, never back.
-    if (*time < 0 || *time < lastTime_)
+    if (*time < 0 || *time > latestTime)
+        throw ReplayError{"line " + std::to_string(line_) + " is damaged: its time " + words[0] +
+                          " is not a time since the start of the game"};
+    if (*time < lastTime_)
         throw ReplayError{"line " + std::to_string(line_) + " is damaged: its time " + words[0] +
                           " comes before the time of the line above it"};
     lastTime_ = *time;

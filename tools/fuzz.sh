@@ -11,6 +11,8 @@ cmake --build --preset fuzz -- --quiet
 # target | seed files
 targets=(
   "saved_game_fuzz|tests/unit/fixtures/*.grk"
+  "recording_fuzz|tests/replays/*.rec"
+  "score_file_fuzz|fuzz/corpus/score_file/*"
 )
 share=$((seconds / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1

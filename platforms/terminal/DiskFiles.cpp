@@ -279,15 +279,6 @@ std::string writeReplacing(const std::string& path, const std::string& text, con
     return {};
 }
 
-// The text a stream could not be written whole with, or empty.
-std::string closeStream(UniqueFile& stream, const std::string& path, int earlier) {
-    int error = earlier;
-    if (std::fflush(stream.get()) != 0 && error == 0) error = errno;
-    if (std::ferror(stream.get()) && error == 0) error = EIO;
-    if (std::fclose(stream.release()) != 0 && error == 0) error = errno;
-    return error == 0 ? std::string() : systemError(path, error);
-}
-
 bool sameFile(const struct stat& a, const std::optional<std::string>& other) {
     struct stat info {};
     return other && stat(other->c_str(), &info) == 0 && info.st_dev == a.st_dev && info.st_ino == a.st_ino;
@@ -377,8 +368,41 @@ std::string appendLineToFile(const std::string& path, const std::string& line) {
     return written ? std::string() : deviceFault;
 }
 
-StreamFile::StreamFile(std::string path, UniqueFile stream, bool created, bool truncate)
-    : path_(std::move(path)), stream_(std::move(stream)), created_(created), truncate_(truncate) {}
+// A stream's writes, made here so that the first error is kept with its
+// errno: a stream's error flag alone says only that something failed.
+struct StreamFile::Written {
+    Descriptor fd;
+    int error = 0;
+
+    static ssize_t write(void* cookie, const char* bytes, std::size_t size) {
+        auto& self = *static_cast<Written*>(cookie);
+        for (;;) {
+            const ssize_t done = ::write(self.fd.get(), bytes, size);
+            if (done >= 0) return done;
+            if (errno == EINTR) continue;
+            if (self.error == 0) self.error = errno;
+            return -1;
+        }
+    }
+    static int close(void* cookie) {
+        auto& self = *static_cast<Written*>(cookie);
+        const int error = self.fd.close();
+        if (error == 0) return 0;
+        if (self.error == 0) self.error = error;
+        errno = error;
+        return -1;
+    }
+};
+
+StreamFile::StreamFile(std::string path, Descriptor fd, bool created, bool truncate)
+    : path_(std::move(path)), written_(new Written{std::move(fd)}), created_(created), truncate_(truncate) {
+    // The stream is made here, not in the list above: it is declared before written_.
+    cookie_io_functions_t functions{};
+    functions.write = &Written::write;
+    functions.close = &Written::close;
+    stream_.reset(fopencookie(written_.get(), "w", functions));
+    if (!stream_) error_ = errno != 0 ? errno : ENOMEM;
+}
 
 StreamFile::StreamFile(StreamFile&&) noexcept = default;
 StreamFile& StreamFile::operator=(StreamFile&&) noexcept = default;
@@ -397,15 +421,18 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     const auto failed = [&](int error) {
         return FileProblem{"cannot record into " + path + ": " + std::strerror(error)};
     };
+    // Another user's link in a shared folder, even one that names nothing yet.
+    if (struct stat link{}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkMayBeFollowed(path, link))
+        return refused("it is a link of another user's in a folder that others may write");
     struct stat before {};
-    const bool created = stat(path.c_str(), &before) != 0 && errno == ENOENT;
+    const bool created = stat(path.c_str(), &before) != 0;
+    // A name that cannot be looked up (a file where a folder should be, a
+    // folder we may not search) is the system's failure, not a refusal.
+    if (created && errno != ENOENT) return failed(errno);
     Descriptor fd;
     if (created) {
         fd = Descriptor(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
     } else {
-        struct stat link {};
-        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkMayBeFollowed(path, link))
-            return refused("it is a link of another user's in a folder that others may write");
         if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode) && !S_ISCHR(before.st_mode))
             return refused("it is not a file, a FIFO or a device");
         // A regular file is read too, to see that it is a recording; a FIFO
@@ -413,7 +440,8 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
         fd = Descriptor(openToWrite(path, (S_ISREG(before.st_mode) ? O_RDWR : O_WRONLY) | O_NONBLOCK));
     }
     if (!fd) {
-        if (errno == ENXIO) return FileProblem{"cannot record into " + path + ": nobody reads the FIFO"};
+        if (errno == ENXIO && S_ISFIFO(before.st_mode))
+            return FileProblem{"cannot record into " + path + ": nobody reads the FIFO"};
         return failed(errno);
     }
     struct stat info {};
@@ -435,31 +463,34 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     }
     const int flags = fcntl(fd.get(), F_GETFL);
     if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(errno);
-    UniqueFile stream(fdopen(fd.get(), "w"));
-    if (!stream) return failed(errno);
-    fd.release();
-    return StreamFile(path, std::move(stream), created, truncate);
+    StreamFile file(path, std::move(fd), created, truncate);
+    if (!file.stream_) return failed(file.error_);
+    return file;
 }
 
 std::variant<StreamFile, FileProblem> StreamFile::createPrivate(const std::string& path) {
     Descriptor fd(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL, privateMode));
     if (!fd || makePrivate(fd.get()) != 0) return FileProblem{systemError(path, errno)};
-    UniqueFile stream(fdopen(fd.get(), "w"));
-    if (!stream) return FileProblem{systemError(path, errno)};
-    fd.release();
-    return StreamFile(path, std::move(stream), true, false);
+    StreamFile file(path, std::move(fd), true, false);
+    if (!file.stream_) return FileProblem{systemError(path, file.error_)};
+    return file;
 }
 
 void StreamFile::begin() {
     if (begun_) return;
     begun_ = true;
-    if (truncate_ && ftruncate(fileno(stream_.get()), 0) != 0) error_ = errno;
+    if (truncate_ && ftruncate(written_->fd.get(), 0) != 0) error_ = errno;
 }
 
 std::string StreamFile::finish() {
     if (!stream_) return {};
     begin();
-    return closeStream(stream_, path_, error_);
+    const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
+    const bool closed = std::fclose(stream_.release()) == 0;
+    // The first error met, with its own errno.
+    int error = error_ != 0 ? error_ : written_->error;
+    if (error == 0 && (!flushed || !closed)) error = EIO;
+    return error == 0 ? std::string() : systemError(path_, error);
 }
 
 Descriptor openToAppend(const std::string& path, std::string& problem) {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,11 +122,13 @@ public:
     std::string finish();
 
 private:
-    StreamFile(std::string path, UniqueFile stream, bool created, bool truncate);
+    struct Written;  // the descriptor under the stream, and its first error
+    StreamFile(std::string path, Descriptor fd, bool created, bool truncate);
     std::string path_;
-    UniqueFile stream_;
-    bool created_ = false;   // a new file: removed if the game never starts
-    bool truncate_ = false;  // a recording replaced: emptied when it starts
+    UniqueFile stream_;                 // closed before written_ goes, as declared first
+    std::unique_ptr<Written> written_;  // where the stream's writes go: it stays put when the file moves
+    bool created_ = false;              // a new file: removed if the game never starts
+    bool truncate_ = false;             // a recording replaced: emptied when it starts
     bool begun_ = false;
     int error_ = 0;  // the first error, told by finish()
 };

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -346,7 +347,8 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         if (seconds && !tooSmall()) {
             const double left = *seconds - std::chrono::duration<double>(Clock::now() - start).count();
             if (left <= 0) return std::nullopt;
-            const auto nanoseconds = static_cast<long long>(left * 1e9) + 1;
+            // A day at most for each wait: the loop waits again for the rest.
+            const auto nanoseconds = static_cast<long long>(std::min(left, 86400.0) * 1e9) + 1;
             remaining.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
             remaining.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
             limit = &remaining;

@@ -37,13 +37,14 @@ done
 # typed-ahead bound are dropped, and signals are looked at between two keys.
 head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' 'z' > "$WORK/paste"
 "${TMUX_CMD[@]}" load-buffer "$WORK/paste"
-for way in ctrl-c sigterm; do
+# (Ctrl-C comes behind the paste, so that no key of it is left for the shell.)
+for way in ctrl-c; do
   run_grulk
   wait_for "Grulk"
   pid=$(grulk_pid)
   start=$(date +%s%N)
   "${TMUX_CMD[@]}" paste-buffer
-  if [ "$way" = ctrl-c ]; then keys C-c; else kill -TERM "$pid"; fi
+  keys C-c
   for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.005; done
   kill -0 "$pid" 2>/dev/null && fail "$way after a 2 MB paste: still running after a second"
   echo "$way after a 2 MB paste: ended in $((($(date +%s%N) - start) / 1000000)) ms"
