@@ -136,4 +136,22 @@ rm "$XDG_DATA_HOME"/grulk/games/*.rec
 status=0
 "$GRULK" --watch 1 < /dev/null 2> "$WORK/err" || status=$?
 [ "$status" = 1 ] && grep -qF "is gone" "$WORK/err" || fail "--watch of a removed recording: $(cat "$WORK/err")"
+# A death with a few games kept: the line below the last screen gives its place.
+printf 'grulk-scores 1\n' > "$XDG_DATA_HOME/grulk/scores"
+for score in 500 40 0; do
+  printf '2026-12-01T10:00:00+00:00\tquit\t1\t%s\t0\t0\t0\t0\t0\t1\t-\n' "$score" >> "$XDG_DATA_HOME/grulk/scores"
+done
+sed '1s/^[^,]*,[^,]*,/1,1,/' "$WORK/played.grk" > "$WORK/dying.grk"
+type_line clear
+rm -f "$WORK/status"
+type_line "$GRULK --load dying.grk 2> place.err; echo \$? > status"
+to_first_turn
+read -r -a rooms <<< "$(columns 13 21 62)"
+literal "m"
+wait_for "Enter room to move to."
+type_line "${rooms[0]}"
+[ "$(wait_status 20)" = 0 ] || fail "death status"
+pane_history | grep -qF "You are dead." || fail "no death screen"
+grep -qE "^grulk: this game scored [0-9.E+]+, place [34] of 4 kept games\. .*grulk --scores lists them; .*grulk --watch [34] replays it\.$" "$WORK/place.err" ||
+  fail "the line after a death: $(cat "$WORK/place.err")"
 echo "1 passed, 0 failed"
