@@ -77,12 +77,12 @@ bool linkMayBeFollowed(const std::string& path, const struct stat& link) {
 
 // Opens a file to write under the link rule: a link that may be followed is,
 // anything else that is a link at open time is not (O_NOFOLLOW). -1 with
-// errno set (EACCES for a refused link) on failure.
+// errno set (ELOOP for a link not followed) on failure.
 int openToWrite(const std::string& path, int flags, mode_t mode = 0) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (!linkMayBeFollowed(path, info)) {
-            errno = EACCES;
+            errno = ELOOP;
             return -1;
         }
         return open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -361,7 +361,7 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes) 
 std::string appendLineToFile(const std::string& path, const std::string& line) {
     // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in open().
     Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666));
-    if (!fd) return errno == EACCES || errno == ELOOP ? accessError : deviceFault;
+    if (!fd) return errno == ELOOP ? accessError : deviceFault;
     const int flags = fcntl(fd.get(), F_GETFL);
     bool written = flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd.get(), line + "\n");
     if (fd.close() != 0) written = false;
@@ -498,7 +498,9 @@ Descriptor openToAppend(const std::string& path, std::string& problem) {
     if (fd && makePrivate(fd.get()) != 0) fd.close();
     else if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_WRONLY | O_APPEND | O_NONBLOCK));
     if (!fd) {
-        problem = errno == ENXIO ? "no program reads it" : std::strerror(errno);
+        problem = errno == ENXIO   ? "no program reads it"
+                  : errno == ELOOP ? "it is a link of another user's in a folder that others may write"
+                                   : std::strerror(errno);
     }
     return fd;
 }
@@ -541,7 +543,7 @@ std::string appendScoreLine(const std::string& path, std::string_view header, co
     const bool created = static_cast<bool>(fd);
     if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_RDWR | O_APPEND | O_NONBLOCK));
     if (!fd) {
-        if (errno == ELOOP) return path + ": a link of another user's in a shared folder; not followed";
+        if (errno == ELOOP) return path + ": a link of another user's in a folder that others may write; not followed";
         return systemError(path, errno);
     }
     struct stat info {};
