@@ -78,6 +78,10 @@ std::optional<std::string> scoreFilePath() {
     return folder + "/scores";
 }
 
+std::string keptGamesFolder(const std::string& scorePath) {
+    return std::filesystem::path(scorePath).parent_path().string() + "/games";
+}
+
 std::string appendScore(const std::string& path, const std::string& line) {
     if (std::string error = makeFolder(std::filesystem::path(path).parent_path().string()); !error.empty())
         return error;
@@ -162,7 +166,7 @@ std::string recordingAt(const std::string& path, std::size_t place, std::string&
         problem = "the game at place " + std::to_string(place) + " has no recording kept";
         return {};
     }
-    const std::string recording = std::filesystem::path(path).parent_path().string() + "/games/" + fields[10];
+    const std::string recording = keptGamesFolder(path) + "/" + fields[10];
     if (!std::filesystem::exists(recording)) {
         problem = "the recording of the game at place " + std::to_string(place) +
                   " is gone: only those of the best and the last games are kept";

@@ -17,15 +17,12 @@ constexpr const char* scoresHeader = "grulk-scores 1";
 // The score file: $XDG_DATA_HOME/grulk/scores (else under the home folder);
 // nullopt when there is no home to keep it in.
 std::optional<std::string> scoreFilePath();
+// The folder of the kept games' recordings, beside the score file.
+std::string keptGamesFolder(const std::string& scorePath);
 
 // Appends the line (after the header, for a new file) under the file's lock,
 // creating its folder; the error text, empty on success.
 std::string appendScore(const std::string& path, const std::string& line);
-
-// How many recordings of games are kept: those of the best games and those
-// of the last ones.
-constexpr std::size_t keptBest = 100;
-constexpr std::size_t keptLast = 100;
 
 // A game's score kept: its place in the list and the number of games, or the error.
 struct KeptScore {

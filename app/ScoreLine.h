@@ -2,6 +2,7 @@
 // terminal and in the browser alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,11 @@
 #include "core/Game.h"
 
 namespace grulk {
+
+// How many recordings of games are kept, in the terminal and in the browser:
+// those of the best games and those of the last ones.
+constexpr std::size_t keptBest = 100;
+constexpr std::size_t keptLast = 100;
 
 // The line for a game that ended so, written now: the date, how it ended,
 // level, final score, aggregate, Strength, Speed, Gold, Experience, the seed

@@ -97,10 +97,6 @@ private:
     double start_ = now();
 };
 
-}  // namespace
-
-namespace {
-
 // The game the player asked to start with: --load's, or the newest hang-up
 // save that loads. False, with what to say, when --resume finds none.
 bool chooseStart(const Options& options, StartOptions& start) {
@@ -140,7 +136,7 @@ public:
             result_.error = "there is no home folder to keep it in";
             return;
         }
-        const std::string folder = dataFolder() + "/games";
+        const std::string folder = keptGamesFolder(*path);
         std::string name = "-";
         if (makeFolder(folder).empty()) {
             name = "game-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid()) + ".rec";
@@ -232,10 +228,7 @@ int playInTerminal(const Options& options) {
     scored.tell(afterwords, options.invokedAs);
     if (recorder) {
         recorder->recordEnd(end.exit);
-        std::string error = recording->finish();
-        if (error.empty() && recorder->writeError() != 0)
-            error = *options.record + ": " + std::strerror(recorder->writeError());
-        if (!error.empty()) {
+        if (const std::string error = recording->finish(); !error.empty()) {
             afterwords.add("the recording is not whole: " + error);
             if (status == 0) status = 1;
         }

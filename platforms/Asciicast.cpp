@@ -8,13 +8,6 @@ namespace grulk {
 
 namespace {
 
-// The ANSI colour of each of the first eight DOS colours.
-constexpr int ansiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool sameLook(const Cell& a, const Cell& b) {
-    return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
-}
-
 std::string moveTo(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 std::string rowSequence(const Grid& grid, int row) {
@@ -28,12 +21,6 @@ std::string rowSequence(const Grid& grid, int row) {
 }
 
 }  // namespace
-
-std::string cellLook(const Cell& cell) {
-    const int foreground = (cell.foreground < 8 ? 30 : 90) + ansiOf[cell.foreground & 7];
-    const int background = 40 + ansiOf[cell.background & 7];
-    return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + (cell.blink ? ";5m" : "m");
-}
 
 AsciicastWriter::AsciicastWriter(std::FILE* out) : out_(out) {
     std::fprintf(out_, "{\"version\": 2, \"width\": %d, \"height\": %d}\n", screenColumns, screenRows);

@@ -8,14 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "console/CellLook.h"
 #include "console/JsonText.h"
 #include "console/Platform.h"
 #include "platforms/Recording.h"
 
 namespace grulk {
-
-// The SGR sequence that gives a cell's colours and blinking, from a reset.
-std::string cellLook(const Cell& cell);
 
 class AsciicastWriter : public ReplayView {
 public:

@@ -118,16 +118,15 @@ RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, const Star
     : inner_(inner), out_(out) {
     const std::string how =
         !start.load ? "load -" : (start.removeAfterLoad ? "resume " : "load ") + escapeField(*start.load);
-    const bool written = std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
-                                      static_cast<int>(version.size()), version.data(), start.seed, how.c_str()) >= 0 &&
-                         std::fflush(out_) == 0;
-    if (!written) writeError_ = errno != 0 ? errno : EIO;
+    std::fprintf(out_, "grulk-recording %d\nprogram grulk %.*s\nseed %u\n%s\n", recordingVersion,
+                 static_cast<int>(version.size()), version.data(), start.seed, how.c_str());
+    std::fflush(out_);
 }
 
 void RecordingPlatform::write(const std::string& event) {
     const double time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const bool written = std::fprintf(out_, "%.6f %s\n", time, event.c_str()) >= 0 && std::fflush(out_) == 0;
-    if (!written && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    std::fprintf(out_, "%.6f %s\n", time, event.c_str());
+    std::fflush(out_);
 }
 
 std::optional<Key> RecordingPlatform::readKey(std::optional<double> seconds) {

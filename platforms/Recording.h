@@ -55,8 +55,8 @@ struct RecordedEvent {
 // that a crash or a hang-up keeps everything up to that moment.
 class RecordingPlatform : public Platform {
 public:
-    // out is written and flushed; the caller opened it and closes it. The
-    // header tells how the game starts.
+    // out is written and flushed; the caller opened it, closes it and tells
+    // whether it could be written whole. The header tells how the game starts.
     RecordingPlatform(Platform& inner, std::FILE* out, const StartOptions& start,
                       std::string_view version = programVersion);
 
@@ -75,15 +75,12 @@ public:
 
     // How the program ended.
     void recordEnd(const ProgramExit& end);
-    // The errno of the first line that could not be written whole, or 0.
-    int writeError() const { return writeError_; }
 
 private:
     void write(const std::string& event);
 
     Platform& inner_;
     std::FILE* out_;
-    int writeError_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -1,6 +1,7 @@
 // The best games: a score line for every game that ended in this browser (the
 // fields of the terminal's score file, and the name of its recording), the
-// recordings of the best 100 and of the last 100, and the panel of the best ten.
+// recordings of the best and of the last games (as many as the game says), and the panel of the best ten.
+import { constants } from "./constants.js";
 import { download } from "./saves.js";
 import { storage } from "./storage.js";
 
@@ -29,10 +30,12 @@ async function freeName(date) {
   }
 }
 
-// Keeps the recordings of the best 100 games and of the last 100; removes the others.
+// Keeps the recordings of the best games and of the last ones, as many as the
+// game says; removes the others.
 export async function keepRecordings() {
   const all = await allScores();
-  const keep = new Set([...best(all).slice(0, 100), ...all.slice(-100)].map((record) => record.recording));
+  const { best: kept, last } = constants.keptGames;
+  const keep = new Set([...best(all).slice(0, kept), ...all.slice(-last)].map((record) => record.recording));
   for (const name of await storage.keys("recordings")) if (!keep.has(name)) await storage.remove("recordings", name);
 }
 

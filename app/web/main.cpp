@@ -56,7 +56,8 @@ EM_JS(void, jsReplaySaved, (const char* name, const void* bytes, int length),
 
 // What the page must know of the game: the names of keys without a
 // character it may send (F5, F11 and F12 stay the browser's), the game in
-// play's name, the limits, the error texts and the message area.
+// play's name, the limits, the error texts, the message area and how many
+// recordings of games are kept.
 std::string pageConstants() {
     std::string keyNames;
     for (const NamedKey& key : namedKeys) {
@@ -70,7 +71,8 @@ std::string pageConstants() {
            ",\"errors\":{\"notFound\":" + jsonString(fileNotFound) + ",\"access\":" + jsonString(accessError) +
            ",\"diskFull\":" + jsonString(diskFull) + "},\"messageArea\":{\"top\":" + number(messageTop) +
            ",\"bottom\":" + number(messageBottom) + ",\"left\":" + number(messageLeft) +
-           ",\"width\":" + number(messageWidth) + "}}";
+           ",\"width\":" + number(messageWidth) + "},\"keptGames\":{\"best\":" + std::to_string(keptBest) +
+           ",\"last\":" + std::to_string(keptLast) + "}}";
 }
 
 // Shows the replay in the page and keeps its screens as the terminal build

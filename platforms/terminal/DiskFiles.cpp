@@ -468,14 +468,6 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     return file;
 }
 
-std::variant<StreamFile, FileProblem> StreamFile::createPrivate(const std::string& path) {
-    Descriptor fd(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL, privateMode));
-    if (!fd || makePrivate(fd.get()) != 0) return FileProblem{systemError(path, errno)};
-    StreamFile file(path, std::move(fd), true, false);
-    if (!file.stream_) return FileProblem{systemError(path, file.error_)};
-    return file;
-}
-
 void StreamFile::begin() {
     if (begun_) return;
     begun_ = true;
@@ -505,15 +497,7 @@ Descriptor openToAppend(const std::string& path, std::string& problem) {
     return fd;
 }
 
-int writeWithoutWaiting(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? errno : EIO;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
+int writeWithoutWaiting(int fd, std::string_view text) { return writeAll(fd, text) ? 0 : errno; }
 
 UniqueFile openForReading(const std::string& path, std::string& problem) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -107,8 +107,6 @@ public:
     // as it is until begin(). Never the file the game loads (loadPath).
     static std::variant<StreamFile, FileProblem> openRecording(const std::string& path,
                                                                const std::optional<std::string>& loadPath);
-    // A private new file for a copy of a recording (a name that must be free).
-    static std::variant<StreamFile, FileProblem> createPrivate(const std::string& path);
 
     StreamFile(StreamFile&&) noexcept;
     StreamFile& operator=(StreamFile&&) noexcept;

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <string>
 
+#include "console/CellLook.h"
 #include "console/Cp437.h"
 #include "console/Keys.h"
 #include "platforms/terminal/DiskFiles.h"
@@ -53,8 +54,6 @@ bool hasCapability(const char* name) {
 // DOS colour numbers to curses colours: one table, nowhere else.
 constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-// The same colours for the screen printed after the game, as SGR numbers.
-constexpr int sgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int playForeground = 14;
 constexpr int playBackground = 1;
@@ -304,12 +303,13 @@ bool TerminalPlatform::takeTypedKeys() {
 // read (not flushed) so that the terminal that writes them is woken to write
 // the rest, and a Ctrl-C behind them arrives.
 void TerminalPlatform::dropFlood() {
+    constexpr timespec now{};
     constexpr timespec moreWithin{0, 1000000};  // 1 ms
     char dropped[65536];
-    for (;;) {
+    for (const timespec* wait = &now;; wait = &moreWithin) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         // The ending signals come in here too, and end the dropping.
-        if (ppoll(&input, 1, &moreWithin, &waitMask()) <= 0 || (input.revents & POLLIN) == 0) return;
+        if (ppoll(&input, 1, wait, &waitMask()) <= 0 || (input.revents & POLLIN) == 0) return;
         if (read(STDIN_FILENO, dropped, sizeof dropped) <= 0) return;
     }
 }
@@ -459,21 +459,12 @@ void TerminalPlatform::printKeptScreen() const {
     std::fputs(out.c_str(), stdout);
 }
 
-bool TerminalPlatform::sameLook(const Cell& a, const Cell& b) const {
-    return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
-}
-
-// The SGR sequence of a cell on the kept screen.
+// The SGR sequence of a cell on the kept screen; without colours, the marks.
 std::string TerminalPlatform::keptLook(const Cell& cell) const {
+    if (colours_) return cellLook(cell);
     std::string sgr = "\033[0";
-    if (colours_) {
-        sgr += ";" + std::to_string(sgrColour[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30));
-        sgr += ";" + std::to_string(40 + sgrColour[cell.background]);
-        if (cell.blink) sgr += ";5";
-    } else {
-        if (cell.foreground >= 8 && cell.foreground != playForeground) sgr += ";1";
-        if (cell.blink) sgr += canBlink_ ? ";5" : ";7";
-    }
+    if (cell.foreground >= 8 && cell.foreground != playForeground) sgr += ";1";
+    if (cell.blink) sgr += canBlink_ ? ";5" : ";7";
     return sgr + "m";
 }
 

@@ -62,7 +62,6 @@ private:
     void resume();
     void noteSignal();
     void hangUp();
-    bool sameLook(const Cell& a, const Cell& b) const;
     std::string keptLook(const Cell& cell) const;
     void draw(int row, int column, const Cell& cell);
     int colourPair(int foreground, int background);

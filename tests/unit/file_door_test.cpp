@@ -310,12 +310,7 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
     const mode_t mask = umask(0);
     const std::vector<std::pair<const char*, Writer>> writers = {
         {"a recording", [](const std::string& p) { return recordInto(p); }},
-        {"a copy of a recording",
-         [](const std::string& p) {
-             auto made = StreamFile::createPrivate(p);
-             return std::holds_alternative<StreamFile>(made) ? std::get<StreamFile>(made).finish()
-                                                             : std::get<FileProblem>(made).text;
-         }},
+        {"a kept copy of a recording", [](const std::string& p) { return createFileOnDisk(p, "grulk-recording 1\n"); }},
         {"a hang-up save", [](const std::string& p) { return createFileOnDisk(p, "saved"); }},
         {"a new score file", [](const std::string& p) { return appendScoreLine(p, scoresHeader, "a line"); }},
         {"a new speech file", [](const std::string& p) { return speakInto(p); }},
