@@ -39,7 +39,7 @@ start_shell() {
 # a signal), "exit N" or "signal N" in $WORK/status-how, and the terminal
 # settings before and after in $WORK/stty-before and -after.
 run_grulk() {
-  rm -f "$WORK/status" "$WORK/status-how"
+  rm -f "$WORK/status" "$WORK/status-how" "$WORK/stty-before" "$WORK/stty-after"
   type_line "ulimit -c 0; stty -g > stty-before; $REPORT status $GRULK $*; stty -g > stty-after"
 }
 
@@ -78,6 +78,17 @@ wait_status() {
     sleep 0.05
   done
   fail "grulk did not end"
+}
+
+# True when the terminal's settings after grulk are those from before it; the
+# shell writes them after the status, so they are waited for.
+terminal_as_before() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if [ -s "$WORK/stty-after" ]; then cmp -s "$WORK/stty-before" "$WORK/stty-after"; return; fi
+    sleep 0.05
+  done
+  return 1
 }
 
 # The grulk started by this test's shell (other tests may run their own).

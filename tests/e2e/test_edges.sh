@@ -12,7 +12,7 @@ for signal in USR1 ALRM XCPU RTMIN+1; do
   number=$(kill -l "$signal" 2>/dev/null || echo "?")
   [ "$(cat "$WORK/status-how")" = "signal $((status - 128))" ] || fail "SIG$signal: $(cat "$WORK/status-how")"
   [ "$number" = "?" ] || [ "$status" = $((128 + number)) ] || fail "SIG$signal: status $status"
-  cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "SIG$signal left the terminal changed"
+  terminal_as_before || fail "SIG$signal left the terminal changed"
   type_line "clear"
 done
 

@@ -81,6 +81,7 @@ quit_game
 [ "$(tail -1 err)" = "grulk: the recording is not whole: /dev/full: No space left on device" ] ||
   fail "--record /dev/full: $(cat err)"
 type_line clear
+rm -f status
 type_line "(ulimit -f 1; $REPORT status $GRULK --seed 5 --record big.rec 2> err)"
 to_first_turn
 literal "l"  # the bytes the game reads go into the recording: over 1 KiB
@@ -114,7 +115,7 @@ tail -1 got.rec | grep -q " end exit 0$" || fail "the FIFO's recording ends: $(t
 # A score file locked by another program: the game's end waits a second at most, and says so.
 flock "$XDG_DATA_HOME/grulk/scores" -c "sleep 20" &
 locker=$!
-sleep 0.3
+for _ in $(seq 1 100); do flock -n "$XDG_DATA_HOME/grulk/scores" true || break; sleep 0.05; done
 type_line clear
 run_grulk --seed 5 "2>" err
 quit_game
@@ -150,6 +151,6 @@ for signal in TERM HUP; do
   number=$(kill -l "$signal")
   [ "$(wait_status 5)" = $((128 + number)) ] || fail "SIG$signal during a replay: status $(cat status)"
   [ "$(cat status-how)" = "signal $number" ] || fail "SIG$signal during a replay: $(cat status-how)"
-  cmp -s stty-before stty-after || fail "SIG$signal during a replay left the terminal changed"
+  terminal_as_before || fail "SIG$signal during a replay left the terminal changed"
 done
 echo "1 passed, 0 failed"

@@ -51,7 +51,7 @@ for _ in $(seq 1 40); do pane_history | grep -qF "Congratulations!!  You made it
 pane_history | grep -qF "Congratulations!!  You made it out alive." || fail "final screen gone"
 pane_history | grep -qF "Enter Name -->? Tester" || fail "final screen gone"
 pane_history | tr -d '\n' | grep -qF "grulk: this game scored 0, place 1 of 1 kept games." || fail "no place told"
-cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "terminal settings changed"
+terminal_as_before || fail "terminal settings changed"
 grep -qxF "Game results for Tester" "$WORK/grulk-printout.txt" || fail "printout"
 grep -qxF "Aggregate score -->                     200 " "$WORK/grulk-printout.txt" || fail "printout score"
 [ "$(wc -l < "$WORK/grulk-printout.txt")" = 9 ] || fail "printout lines"

@@ -14,7 +14,7 @@ for signal in TERM INT HUP QUIT; do
   number=$(kill -l "$signal")
   [ "$status" = $((128 + number)) ] || fail "SIG$signal: status $status, expected $((128 + number))"
   [ "$(cat "$WORK/status-how")" = "signal $number" ] || fail "SIG$signal: ended by $(cat "$WORK/status-how")"
-  cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "SIG$signal changed the terminal settings"
+  terminal_as_before || fail "SIG$signal changed the terminal settings"
   type_line "clear"
   wait_gone "Do you wish" 5
 done
@@ -57,7 +57,7 @@ run_grulk
 wait_for "Grulk"
 kill -SEGV "$(grulk_pid)"
 [ "$(wait_status)" = 139 ] || fail "SIGSEGV status"
-cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "a crash left the terminal changed"
+terminal_as_before || fail "a crash left the terminal changed"
 type_line "clear"
 
 # A hang-up of the terminal itself ends the game instead of spinning.

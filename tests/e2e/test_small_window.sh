@@ -36,7 +36,7 @@ for size in 80x25 80x24; do
   before=$(screen_text)
   literal " "
   [ "$(wait_status)" = 1 ] || fail "$size: printer failure status"
-  sleep 0.3
+  for _ in $(seq 1 100); do pane_history | grep -q '^grulk: this game scored' && break; sleep 0.05; done
   # The kept screen, above the line that tells the game's place.
   after=$(pane_history | grep -B "${size#80x}" -m 1 '^grulk: this game scored' | head -n "${size#80x}")
   [ "$after" = "$before" ] || fail "$size: the kept screen differs from the last one:

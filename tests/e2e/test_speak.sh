@@ -25,9 +25,11 @@ grep -qF "grulk: cannot speak into $WORK/speech: no program reads it" "$WORK/err
 [ -s "$WORK/out" ] && fail "the refusal wrote to standard output"
 
 # A reader, then the game.
-cat "$WORK/speech" > "$WORK/said" &
+# The reader opens the FIFO for reading and writing, which never waits for a
+# partner, so the game finds it there once "ready" exists.
+(exec 3<> "$WORK/speech"; touch "$WORK/ready"; exec cat <&3 3<&- > "$WORK/said") &
 reader=$!
-sleep 0.5
+for _ in $(seq 1 100); do [ -e "$WORK/ready" ] && break; sleep 0.05; done
 start_shell
 run_grulk --seed 7 --speak speech
 to_first_turn

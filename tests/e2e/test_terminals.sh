@@ -12,7 +12,7 @@ type_line "stty -g > stty-before; TERM=no-such-terminal $GRULK 2> error; echo \$
 [ "$(wait_status)" = 1 ] || fail "unknown TERM status"
 [ "$(wc -l < "$WORK/error")" = 1 ] || fail "unknown TERM printed: $(cat "$WORK/error")"
 grep -qF "no-such-terminal" "$WORK/error" || fail "unknown TERM message: $(cat "$WORK/error")"
-cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "unknown TERM changed the terminal"
+terminal_as_before || fail "unknown TERM changed the terminal"
 
 # No colours: the whole game shows, the marked items in bold, blink or reverse.
 run_grulk
@@ -27,7 +27,7 @@ screen_with_colours | sed -n 2p | grep -q $'\e\\[1m' || fail "vt100 map: current
 screen_with_colours | sed -n 1p | grep -q $'\e\\[1m' && fail "vt100 map: other room bold"
 kill -TERM "$(grulk_pid)"
 [ "$(wait_status)" = 143 ] || fail "vt100 status"
-cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "vt100 terminal settings changed"
+terminal_as_before || fail "vt100 terminal settings changed"
 "${TMUX_CMD[@]}" kill-server; sleep 0.3
 
 # The terminal types people have: the whole screen, and the terminal as it was.
@@ -43,7 +43,7 @@ for term in tmux-256color screen xterm xterm-256color vt100 linux; do
   wait_for "Enter your Command." 6
   kill -TERM "$(grulk_pid)"
   [ "$(wait_status)" = 143 ] || fail "$term: status"
-  cmp -s "$WORK/stty-before" "$WORK/stty-after" || fail "$term: terminal settings changed"
+  terminal_as_before || fail "$term: terminal settings changed"
   "${TMUX_CMD[@]}" kill-server; sleep 0.2
 done
 

@@ -9,6 +9,16 @@
 #include <cstdio>
 #include <string>
 
+// A watcher polls for REPORT, so it appears whole or not at all: written
+// beside it, then renamed over it.
+static bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr) return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written && std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: run_and_report REPORT PROGRAM [ARGUMENT...]\n", stderr);
@@ -26,17 +36,9 @@ int main(int argc, char** argv) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {}
     const std::string report = argv[1];
-    std::FILE* how = std::fopen((report + "-how").c_str(), "w");
-    std::FILE* number = std::fopen(report.c_str(), "w");
-    if (how == nullptr || number == nullptr) return 1;
-    if (WIFSIGNALED(status)) {
-        std::fprintf(how, "signal %d\n", WTERMSIG(status));
-        std::fprintf(number, "%d\n", 128 + WTERMSIG(status));
-    } else {
-        std::fprintf(how, "exit %d\n", WEXITSTATUS(status));
-        std::fprintf(number, "%d\n", WEXITSTATUS(status));
-    }
-    std::fclose(how);
-    std::fclose(number);
-    return 0;
+    const bool signaled = WIFSIGNALED(status);
+    const int code = signaled ? WTERMSIG(status) : WEXITSTATUS(status);
+    const bool written = writeWhole(report + "-how", (signaled ? "signal " : "exit ") + std::to_string(code) + "\n") &&
+                         writeWhole(report, std::to_string(signaled ? 128 + code : code) + "\n");
+    return written ? 0 : 1;
 }
