@@ -12,6 +12,7 @@
 #include "views/HelpScreens.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -38,8 +39,10 @@ void runGame(Game& game, const StartOptions& options) {
     c.clearScreen();
     c.hideKeyLine();
     c.printAt(titlePosition, "Grulk");
+    sayInWords(c, "Grulk.");
     pauseSeconds(game, 10);
     c.printAt(instructionsQuestion, "Do you wish to see the Grulk's Instructions?");
+    sayInWords(c, "Do you wish to see the Grulk's Instructions?");
     while (s.answerKey.empty()) s.answerKey = upperCase(c.waitKey());
     if (s.answerKey == "Y") showInstructions(game);
 

@@ -13,6 +13,7 @@
 #include "records/Endings.h"
 #include "views/PlayScreen.h"
 #include "views/Positions.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -32,6 +33,7 @@ void sneakThrough(Game& game) {
 // Waits, without echo, until S or N is pressed; true for S.
 bool choosesSecretDoor(Game& game) {
     message(game, {messageRow, messageColumn}, "[S]ecret or [N]ormal?");
+    sayInWords(game.console, "Secret or Normal? Press S or N.");
     for (;;) {
         const std::string key = upperCase(game.console.waitKey());
         if (key == "S") return true;
@@ -127,6 +129,7 @@ void readTargetRoom(Game& game) {
     Console& c = game.console;
     GameState& s = game.state;
     message(game, {messageRow, messageColumn}, "Enter room to move to.");
+    sayInWords(c, "Enter room to move to.");
     do {
         c.setCursor(commandBox.row, commandBox.column);
         c.inputLine(s.targetRoom, true);

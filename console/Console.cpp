@@ -153,6 +153,7 @@ std::string Console::readAcceptedLine(bool askMark, bool number, float& numberVa
         if (taken) return line;
         newLine();
         printText("Redo from start", true);
+        notify({Event::Kind::summary, "Redo from start."});
     }
 }
 
@@ -183,6 +184,8 @@ void Console::failureReport(std::string_view errorText, std::string_view place) 
     printText(place, true);
     printText("", true);
     printText("Hit any key to return to system", false);
+    notify({Event::Kind::summary, std::string(errorText) + " in module GRULK at address " + std::string(place) +
+                                      ". Hit any key to return to system."});
     platform_.dropTypedAhead();
     waitKey();
     throw ProgramExit{1};

@@ -6,6 +6,7 @@
 #include "core/Game.h"
 #include "views/EndScreens.h"
 #include "views/PlayScreen.h"
+#include "views/Summary.h"
 
 namespace grulk {
 
@@ -43,9 +44,11 @@ void printReport(Game& game) {
     GameState& s = game.state;
     c.printText("", true);
     c.printText("Press any key when printer is ready.", false);
+    sayInWords(c, "Press any key when printer is ready.");
     pressAnyKey(game);
     c.printText("", true);
     c.printText("Enter Name -->", false);
+    sayInWords(c, pageWords({"Enter Name -->"}));
     c.inputLine(s.playerName, true);
 
     c.printerText("Game results for ", false);

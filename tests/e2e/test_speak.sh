@@ -33,29 +33,32 @@ for _ in $(seq 1 100); do [ -e "$WORK/ready" ] && break; sleep 0.05; done
 start_shell
 run_grulk --seed 7 --speak speech
 to_first_turn
-wait_lines "$WORK/said" 1
-first=$(sed -n 1p "$WORK/said")
+wait_lines "$WORK/said" 3
+[ "$(sed -n 1,2p "$WORK/said")" = "Grulk.
+Do you wish to see the Grulk's Instructions?" ] || fail "the title: $(sed -n 1,2p "$WORK/said")"
+first=$(sed -n 3p "$WORK/said")
 [[ "$first" == "Level 1. Room 1. Experience 0. Gold 0. Strength 100. Speed 100. Monster: not present. "* ]] ||
   fail "the first turn: $first"
 [[ "$first" == *" Adjacent rooms: "*". Enter your Command." ]] || fail "the first turn's end: $first"
 
-# A move: the new room, and the costs with what they were, come first.
+# A move: its question, then the new room, and the costs with what they were, first.
 move_to_an_adjacent_room
-wait_lines "$WORK/said" 2
+wait_lines "$WORK/said" 5
+[ "$(sed -n 4p "$WORK/said")" = "Enter room to move to." ] || fail "the move's question: $(sed -n 4p "$WORK/said")"
 room=$(echo $(columns 2 28 31))
-second=$(sed -n 2p "$WORK/said")
+second=$(sed -n 5p "$WORK/said")
 [[ "$second" == "Room $room. Experience 1 (was 0). Strength 99 (was 100). Speed 99 (was 100). "* ]] ||
   [[ "$second" == *"Earthquake"* ]] || fail "after the move: $second"
 
 # The map page is said when shown, then the turn after it.
 literal "p"
-wait_lines "$WORK/said" 3
-[[ "$(sed -n 3p "$WORK/said")" == "Map of the rooms visited on this level. Room 1 leads to "*"Press any key to continue." ]] ||
-  fail "the map: $(sed -n 3p "$WORK/said")"
+wait_lines "$WORK/said" 6
+[[ "$(sed -n 6p "$WORK/said")" == "Map of the rooms visited on this level. Room 1 leads to "*"Press any key to continue." ]] ||
+  fail "the map: $(sed -n 6p "$WORK/said")"
 literal " "
 wait_for "Enter your Command."
-wait_lines "$WORK/said" 4
-[ "$(lines "$WORK/said")" = 4 ] || fail "more lines than turns and pages: $(cat "$WORK/said")"
+wait_lines "$WORK/said" 7
+[ "$(lines "$WORK/said")" = 7 ] || fail "more lines than turns, pages and questions: $(cat "$WORK/said")"
 iconv -f UTF-8 -t UTF-8 "$WORK/said" > /dev/null || fail "not UTF-8"
 grep -q '^$' "$WORK/said" && fail "an empty line"
 
@@ -73,9 +76,9 @@ wait_for "grulk: 1 line could not be said into speech: Broken pipe"
 type_line clear
 run_grulk --seed 7 --speak words.txt
 to_first_turn
-wait_lines "$WORK/words.txt" 1
+wait_lines "$WORK/words.txt" 3
 [ "$(stat -c %a "$WORK/words.txt")" = 600 ] || fail "mode of a new file: $(stat -c %a "$WORK/words.txt")"
-[ "$(sed -n 1p "$WORK/words.txt")" = "$first" ] || fail "the same seed said otherwise: $(cat "$WORK/words.txt")"
+[ "$(sed -n 3p "$WORK/words.txt")" = "$first" ] || fail "the same seed said otherwise: $(cat "$WORK/words.txt")"
 kill -TERM "$(grulk_pid)"
 [ "$(wait_status)" = "143" ] || fail "status after SIGTERM"
 echo "1 passed, 0 failed"

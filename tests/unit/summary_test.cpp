@@ -65,7 +65,7 @@ protected:
 
     // Runs a session that loads the level above, then plays the keys.
     // In keys, '~' lets a pause run out.
-    void play(const std::string& keys) {
+    void play(const std::string& keys, int status = 0) {
         platform.files["level"] = savedGameText(game.state, game.map);
         GameState scratch;
         setStartValues(scratch);
@@ -78,7 +78,7 @@ protected:
         start.load = "level";
         try {
             const SessionEnd end = runSession(platform, start);
-            EXPECT_EQ(end.exit.status, 0);
+            EXPECT_EQ(end.exit.status, status);
         } catch (const ScriptEnded&) {}
         EXPECT_TRUE(platform.draws.empty()) << "draws left on the tape";
     }
@@ -208,8 +208,11 @@ TEST_F(SummaryTest, ThePagesThePromptsAndTheFinalScoreAreSaidWhenShown) {
     platform.type("qn");           // quit in room 1, no printout
     play("");
 
-    const std::vector<std::string> said = pageSummaries(platform.events);
-    ASSERT_EQ(said.size(), 10u);
+    std::vector<std::string> said = pageSummaries(platform.events);
+    ASSERT_EQ(said.size(), 12u);
+    EXPECT_EQ(said[0], "Grulk.");
+    EXPECT_EQ(said[1], "Do you wish to see the Grulk's Instructions?");
+    said.erase(said.begin(), said.begin() + 2);
     EXPECT_EQ(said[0],
               "Map of the rooms visited on this level. Room 1, where you are, leads to 2. Room 2 leads to 1, 3. "
               "Press any key to continue.");
@@ -231,6 +234,37 @@ TEST_F(SummaryTest, ThePagesThePromptsAndTheFinalScoreAreSaidWhenShown) {
               "150. Strength 100. Speed 100. Gold Pieces 120. Experience Points 30. You finished on level 1. Do you "
               "want a printout?");
     EXPECT_EQ(platform.files.count("kept"), 1u);
+}
+
+// Each question that waits for the player is said once, when it is asked.
+TEST_F(SummaryTest, TheQuestionsOfAMoveAndOfThePrintoutAreSaidWhenAsked) {
+    game.map.secretDoorTo[2] = 3;  // a secret door beside the passage: S or N
+    game.map.roomFeature[2][Monster] = 0;
+    platform.type("m2,\r");  // not a number: asked again
+    platform.type("2\r");
+    platform.tape({0.99f, 0.99f, 0.99f});  // the hazards of room 1, and no earthquake
+    platform.type("m3\rs");                // the secret door, sneaked through
+    platform.idle();
+    platform.type("m2\rm1\r");  // back to room 1 by the passages
+    platform.tape({0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f});
+    platform.type("qy Tester\r");  // quit, a printout, the printer fails
+    platform.printerFails = true;
+    platform.type(" ");
+    play("", 1);
+
+    std::vector<std::string> said = pageSummaries(platform.events);
+    said.erase(said.begin(), said.begin() + 2);  // the title and its question
+    const std::vector<std::string> expected = {
+        "Enter room to move to.",          "Redo from start.",       "Enter room to move to.",
+        "Secret or Normal? Press S or N.", "Enter room to move to.", "Enter room to move to.",
+    };
+    ASSERT_GE(said.size(), expected.size() + 3);
+    EXPECT_EQ(std::vector(said.begin(), said.begin() + 6), expected);
+    EXPECT_EQ(said[6].rfind("Congratulations!! You made it out alive.", 0), 0u) << said[6];
+    EXPECT_EQ(said[7], "Press any key when printer is ready.");
+    EXPECT_EQ(said[8], "Enter Name:");
+    EXPECT_EQ(said.back(), "Device fault in module GRULK at address printReport. Hit any key to return to system.");
+    EXPECT_EQ(said.size(), expected.size() + 4);
 }
 
 TEST_F(SummaryTest, DeathIsSaidBeforeTheEndingIsTold) {
