@@ -113,7 +113,8 @@ tail -1 got.rec | grep -q " end exit 0$" || fail "the FIFO's recording ends: $(t
 "$GRULK" --replay got.rec --screens > /dev/null || fail "the FIFO's recording does not replay"
 
 # A score file locked by another program: the game's end waits a second at most, and says so.
-flock "$XDG_DATA_HOME/grulk/scores" -c "sleep 20" &
+# The locker is the sleep itself, so that killing it frees the lock at once.
+(flock 9 && exec sleep 20) 9>> "$XDG_DATA_HOME/grulk/scores" &
 locker=$!
 for _ in $(seq 1 100); do flock -n "$XDG_DATA_HOME/grulk/scores" true || break; sleep 0.05; done
 type_line clear
