@@ -1,9 +1,13 @@
 // A game on the scripted platform, and ways to read its screen.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,29 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// A folder of the test's own under /tmp, removed with all it holds when the
+// test ends.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name) {
+        std::string pattern = "/tmp/grulk-" + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: cannot make " + pattern);
+        path = pattern;
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The player's folders (HOME, XDG_STATE_HOME, XDG_DATA_HOME) inside it.
+    void holdUserFolders() const {
+        setenv("HOME", (path + "/home").c_str(), 1);
+        setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+    }
+
+    std::string path;
+};
 
 // Text of a screen the game showed: columns from..to of a row.
 inline std::string shownText(const Grid& grid, int row, int from, int to) {

@@ -128,21 +128,21 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 class FileDoorTest : public ::testing::Test {
 protected:
-    std::string dir;
+    TempFolder temp{"door"};
+    const std::string dir = temp.path;
     void SetUp() override {
-        char pattern[] = "/tmp/grulk-door-XXXXXX";
-        dir = mkdtemp(pattern);
         chmod(dir.c_str(), 0755);  // so that user nobody may pass through
-        setenv("HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        temp.holdUserFolders();
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string folder(const std::string& name, mode_t mode) {
         const std::string path = dir + "/" + name;
         fs::create_directory(path);
         chmod(path.c_str(), mode);  // whatever the umask
         return path;
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        writeFile(dir + "/" + name, bytes);
+        return dir + "/" + name;
     }
     static std::string validSave() { return fileContents(GRULK_FIXTURES "/played.grk"); }
 };
@@ -162,18 +162,9 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
     int reader = -1;
     const Case cases[] = {
         {"a new name", [&] { return dir + "/new.rec"; }, true, false},
-        {"an earlier recording",
-         [&] {
-             writeFile(dir + "/old.rec", "grulk-recording 1\nprogram grulk 1.0\n");
-             return dir + "/old.rec";
-         },
-         true, false},
-        {"an empty file",
-         [&] {
-             writeFile(dir + "/empty.rec", "");
-             return dir + "/empty.rec";
-         },
-         true, false},
+        {"an earlier recording", [&] { return file("old.rec", "grulk-recording 1\nprogram grulk 1.0\n"); }, true,
+         false},
+        {"an empty file", [&] { return file("empty.rec", ""); }, true, false},
         {"/dev/null", [] { return std::string("/dev/null"); }, true, false},
         {"a FIFO with a reader",
          [&] {
@@ -182,12 +173,7 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
              return dir + "/read.fifo";
          },
          true, false},
-        {"notes",
-         [&] {
-             writeFile(dir + "/notes.txt", "my notes\n");
-             return dir + "/notes.txt";
-         },
-         false, true},
+        {"notes", [&] { return file("notes.txt", "my notes\n"); }, false, true},
         {"the saved game loaded", [&] { return load; }, false, true},
         {"another name of the saved game loaded",
          [&] {

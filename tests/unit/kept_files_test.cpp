@@ -19,15 +19,9 @@ namespace {
 
 class KeptFilesTest : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/grulk-kept-XXXXXX";
-        dir = mkdtemp(pattern);
-        setenv("HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    TempFolder temp{"kept"};
+    const std::string dir = temp.path;
+    void SetUp() override { temp.holdUserFolders(); }
     static GameState ended(float strength, float gold, float level) {
         GameState s;
         s.strength = strength;

@@ -35,14 +35,10 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 class SavedGameTest : public GameTest {
 protected:
     DiskFiles disk;
-    std::string dir;
+    TempFolder temp{"saves"};
+    const std::string dir = temp.path;
 
-    void SetUp() override {
-        char pattern[] = "/tmp/grulk-saves-XXXXXX";
-        dir = mkdtemp(pattern);
-        platform.realFiles = &disk;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { platform.realFiles = &disk; }
 
     // A level 1 game played from the start: a move into room 2, then V.
     void playToASave(const std::string& name) {

@@ -32,13 +32,9 @@ std::vector<std::string> namesIn(const std::string& dir) {
 class TerminalFilesTest : public GameTest {
 protected:
     DiskFiles disk;
-    std::string dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/grulk-files-XXXXXX";
-        dir = mkdtemp(pattern);
-        platform.realFiles = &disk;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    TempFolder temp{"files"};
+    const std::string dir = temp.path;
+    void SetUp() override { platform.realFiles = &disk; }
     std::string savedText() {
         startPlay();
         game.map.goldAmount[4] = 123;
