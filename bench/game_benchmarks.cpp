@@ -8,9 +8,9 @@
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
 #include "core/SavedGameFormat.h"
-#include "platforms/ScriptedPlatform.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
+#include "support/ScriptedPlatform.h"
 
 using namespace grulk;
 

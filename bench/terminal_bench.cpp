@@ -22,7 +22,7 @@
 
 #include "commands/CommandTurn.h"
 #include "core/Game.h"
-#include "platforms/ScriptedPlatform.h"
+#include "support/ScriptedPlatform.h"
 #include "views/PlayScreen.h"
 
 using namespace grulk;

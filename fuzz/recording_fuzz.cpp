@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Replay.h"
+#include "session/Replay.h"
 
 using namespace grulk;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/ScoreFile.h"
 #include "console/Cp437.h"
+#include "programs/terminal/ScoreFile.h"
 
 using namespace grulk;
 

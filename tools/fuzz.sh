@@ -10,7 +10,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -- --quiet
 # target | seed files
 targets=(
-  "saved_game_fuzz|tests/unit/fixtures/*.grk"
+  "saved_game_fuzz|tests/support/fixtures/*.grk"
   "recording_fuzz|tests/replays/*.rec"
   "score_file_fuzz|fuzz/corpus/score_file/*"
 )

@@ -3,7 +3,7 @@
 # it, no home, files quoted without their control characters, replays of
 # unsound numbers, and signals during a replay.
 source "$(dirname "$0")/lib.sh"
-FIXTURES=$(realpath "$(dirname "$0")/../unit/fixtures")
+FIXTURES=$(realpath "$(dirname "$0")/../support/fixtures")
 REPLAYS=$(realpath "$(dirname "$0")/../replays")
 cd "$WORK"
 

@@ -12,13 +12,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/ProgramFlow.h"
-#include "app/Session.h"
 #include "console/UniqueFile.h"
 #include "core/Game.h"
 #include "core/SavedGameFormat.h"
-#include "platforms/Recording.h"
-#include "platforms/ScriptedPlatform.h"
+#include "recording/Recording.h"
+#include "session/ProgramFlow.h"
+#include "session/Session.h"
+#include "support/ScriptedPlatform.h"
 
 using namespace grulk;
 

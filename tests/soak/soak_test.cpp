@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProgramFlow.h"
 #include "core/Game.h"
 #include "core/SavedGameFormat.h"
-#include "platforms/ScriptedPlatform.h"
+#include "session/ProgramFlow.h"
+#include "support/ScriptedPlatform.h"
 
 using namespace grulk;
 

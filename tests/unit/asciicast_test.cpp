@@ -1,6 +1,6 @@
 // A replay as an asciicast: the DOS colours as SGR sequences, JSON strings,
 // and one event a change of the screen at the recorded time.
-#include "platforms/Asciicast.h"
+#include "recording/Asciicast.h"
 
 #include <cstdio>
 #include <cstdlib>

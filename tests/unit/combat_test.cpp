@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "GameFixture.h"
 #include "commands/Movement.h"
 #include "commands/Treasure.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

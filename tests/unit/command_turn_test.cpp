@@ -1,6 +1,6 @@
-#include "GameFixture.h"
-#include "app/ProgramFlow.h"
 #include "commands/CommandTurn.h"
+#include "session/ProgramFlow.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

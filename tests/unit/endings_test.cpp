@@ -1,6 +1,6 @@
 #include "records/Endings.h"
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

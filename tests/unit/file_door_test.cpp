@@ -21,13 +21,13 @@
 #include <sstream>
 #include <variant>
 
-#include "GameFixture.h"
-#include "app/HangupSaves.h"
-#include "app/KeptFolders.h"
-#include "app/Replay.h"
-#include "app/ScoreFile.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "programs/terminal/HangupSaves.h"
+#include "programs/terminal/KeptFolders.h"
+#include "programs/terminal/ScoreFile.h"
+#include "session/Replay.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 #include "views/HelpScreens.h"
 
 using namespace grulk;

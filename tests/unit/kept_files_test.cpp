@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "GameFixture.h"
-#include "app/HangupSaves.h"
-#include "app/KeptFolders.h"
-#include "app/ScoreFile.h"
+#include "programs/terminal/HangupSaves.h"
+#include "programs/terminal/KeptFolders.h"
+#include "programs/terminal/ScoreFile.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;

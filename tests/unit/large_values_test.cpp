@@ -2,10 +2,10 @@
 // are kept as the largest number of their sign: every save stays loadable.
 #include <cfloat>
 
-#include "GameFixture.h"
 #include "commands/CommandTurn.h"
 #include "core/Arithmetic.h"
 #include "core/SavedGameFormat.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -1,7 +1,7 @@
 #include <random>
 
-#include "GameFixture.h"
 #include "core/LevelGenerator.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -1,9 +1,9 @@
 #include "commands/Movement.h"
 
-#include "GameFixture.h"
 #include "commands/Combat.h"
 #include "commands/CommandTurn.h"
 #include "commands/Treasure.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -2,7 +2,7 @@
 #include <map>
 #include <sstream>
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

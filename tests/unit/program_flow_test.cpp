@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "GameFixture.h"
-#include "app/ProgramFlow.h"
 #include "core/SavedGameFormat.h"
+#include "session/ProgramFlow.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -1,11 +1,11 @@
 // Recordings write every result the platform brought in; replays feed them
 // back and show the same screens, or stop at the first event that differs.
-#include "platforms/Recording.h"
+#include "recording/Recording.h"
 
 #include <cstdio>
 
-#include "GameFixture.h"
 #include "console/Console.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

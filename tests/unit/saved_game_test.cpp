@@ -12,13 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "GameFixture.h"
-#include "app/ProgramFlow.h"
 #include "commands/CommandTurn.h"
 #include "core/LevelGenerator.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
+#include "session/ProgramFlow.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
-#include "app/Session.h"
 #include "core/SavedGameFormat.h"
+#include "session/Session.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

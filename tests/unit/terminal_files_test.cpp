@@ -12,10 +12,10 @@
 #include <functional>
 #include <sstream>
 
-#include "GameFixture.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 #include "commands/Treasure.h"
 
-#include "GameFixture.h"
 #include "commands/Combat.h"
 #include "commands/Movement.h"
 #include "console/NumberFormat.h"
+#include "support/GameFixture.h"
 
 using namespace grulk;
 

@@ -1,4 +1,4 @@
-#include "platforms/Recording.h"
+#include "recording/Recording.h"
 
 #include <cerrno>
 #include <cmath>

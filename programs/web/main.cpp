@@ -18,19 +18,19 @@
 
 #include <emscripten.h>
 
-#include "app/CommandLine.h"
-#include "app/ProgramFlow.h"
-#include "app/Replay.h"
-#include "app/ScoreLine.h"
-#include "app/Session.h"
 #include "console/FileErrors.h"
 #include "console/JsonText.h"
 #include "console/Keys.h"
 #include "console/UniqueFile.h"
 #include "core/SavedGameFormat.h"
-#include "platforms/Recording.h"
 #include "platforms/web/WebPlatform.h"
+#include "recording/Recording.h"
 #include "records/SavedGame.h"
+#include "session/CommandLine.h"
+#include "session/ProgramFlow.h"
+#include "session/Replay.h"
+#include "session/ScoreLine.h"
+#include "session/Session.h"
 #include "views/Positions.h"
 
 namespace grulk {

@@ -1,4 +1,4 @@
-#include "app/SpeechFile.h"
+#include "programs/terminal/SpeechFile.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/TerminalRun.h"
+#include "programs/terminal/TerminalRun.h"
 
 #include <unistd.h>
 
@@ -12,22 +12,22 @@
 #include <variant>
 #include <vector>
 
-#include "app/HangupSaves.h"
-#include "app/KeptFolders.h"
-#include "app/ProgramFlow.h"
-#include "app/Replay.h"
-#include "app/ScoreFile.h"
-#include "app/Session.h"
-#include "app/SpeechFile.h"
 #include "console/Cp437.h"
 #include "console/NumberFormat.h"
 #include "console/UniqueFile.h"
-#include "platforms/Asciicast.h"
-#include "platforms/Recording.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalPlatform.h"
 #include "platforms/terminal/TerminalSignals.h"
+#include "programs/terminal/HangupSaves.h"
+#include "programs/terminal/KeptFolders.h"
+#include "programs/terminal/ScoreFile.h"
+#include "programs/terminal/SpeechFile.h"
+#include "recording/Asciicast.h"
+#include "recording/Recording.h"
 #include "records/Endings.h"
+#include "session/ProgramFlow.h"
+#include "session/Replay.h"
+#include "session/Session.h"
 
 namespace grulk {
 

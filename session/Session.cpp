@@ -1,9 +1,9 @@
-#include "app/Session.h"
+#include "session/Session.h"
 
 #include <exception>
 
-#include "app/ProgramFlow.h"
 #include "core/SavedGameFormat.h"
+#include "session/ProgramFlow.h"
 #include "views/Summary.h"
 
 namespace grulk {

@@ -1,4 +1,4 @@
-#include "app/ProgramFlow.h"
+#include "session/ProgramFlow.h"
 
 #include <cmath>
 

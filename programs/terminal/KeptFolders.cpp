@@ -1,4 +1,4 @@
-#include "app/KeptFolders.h"
+#include "programs/terminal/KeptFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>

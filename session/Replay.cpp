@@ -1,6 +1,6 @@
-#include "app/Replay.h"
+#include "session/Replay.h"
 
-#include "app/Session.h"
+#include "session/Session.h"
 
 namespace grulk {
 

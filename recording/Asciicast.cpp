@@ -1,4 +1,4 @@
-#include "platforms/Asciicast.h"
+#include "recording/Asciicast.h"
 
 #include <algorithm>
 

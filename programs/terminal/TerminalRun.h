@@ -1,7 +1,7 @@
 // A game, or a replay, in the player's terminal.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "session/CommandLine.h"
 
 namespace grulk {
 

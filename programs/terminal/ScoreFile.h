@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ScoreLine.h"
 #include "core/Game.h"
+#include "session/ScoreLine.h"
 
 namespace grulk {
 

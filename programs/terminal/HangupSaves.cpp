@@ -1,4 +1,4 @@
-#include "app/HangupSaves.h"
+#include "programs/terminal/HangupSaves.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/KeptFolders.h"
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "programs/terminal/KeptFolders.h"
 #include "records/SavedGame.h"
 
 namespace grulk {

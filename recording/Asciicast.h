@@ -11,7 +11,7 @@
 #include "console/CellLook.h"
 #include "console/JsonText.h"
 #include "console/Platform.h"
-#include "platforms/Recording.h"
+#include "recording/Recording.h"
 
 namespace grulk {
 

@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProgramFlow.h"
 #include "commands/Combat.h"
 #include "commands/Movement.h"
 #include "commands/Treasure.h"
 #include "console/Cp437.h"
 #include "core/Game.h"
 #include "core/LevelGenerator.h"
-#include "platforms/ScriptedPlatform.h"
+#include "session/ProgramFlow.h"
+#include "support/ScriptedPlatform.h"
 #include "views/PlayScreen.h"
 
 namespace grulk {

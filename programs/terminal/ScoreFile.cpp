@@ -1,4 +1,4 @@
-#include "app/ScoreFile.h"
+#include "programs/terminal/ScoreFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/KeptFolders.h"
 #include "console/Cp437.h"
 #include "console/NumberFormat.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "programs/terminal/KeptFolders.h"
 #include "records/Endings.h"
 
 namespace grulk {

@@ -1,4 +1,4 @@
-#include "app/ScoreLine.h"
+#include "session/ScoreLine.h"
 
 #include <cstdio>
 #include <ctime>

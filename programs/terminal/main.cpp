@@ -4,11 +4,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/ScoreFile.h"
-#include "app/TerminalRun.h"
 #include "console/Cp437.h"
 #include "console/Version.h"
+#include "programs/terminal/ScoreFile.h"
+#include "programs/terminal/TerminalRun.h"
+#include "session/CommandLine.h"
 
 int main(int argc, char** argv) {
     using namespace grulk;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platforms/Recording.h"
+#include "recording/Recording.h"
 
 namespace grulk {
 
