@@ -25,6 +25,7 @@
 
 #include "console/CellLook.h"
 #include "console/Cp437.h"
+#include "console/GridDiff.h"
 #include "console/Keys.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalSignals.h"
@@ -226,28 +227,26 @@ void TerminalPlatform::present(const Grid& grid) {
         erase();
         mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
         refresh();
-        shownValid_ = false;
+        shown_.reset();
         return;
     }
     const int first = firstShownRow(grid);
     if (first != shownFirstRow_) {
-        shownValid_ = false;
+        shown_.reset();
         shownFirstRow_ = first;
     }
-    for (int row = first; row < first + shownRows(); ++row)
-        for (int column = 1; column <= screenColumns; ++column) {
-            const Cell& cell = grid.at(row, column);
-            if (shownValid_ && shown_.at(row, column) == cell) continue;
-            draw(row - first + 1, column, cell);
-        }
+    for (const CellRun& run : changedRuns(shown_, grid)) {
+        if (run.row < first || run.row >= first + shownRows()) continue;
+        for (int column = run.column; column < run.column + run.length; ++column)
+            draw(run.row - first + 1, column, grid.at(run.row, column));
+    }
     shown_ = grid;
-    shownValid_ = true;
     move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
     refresh();
 }
 
 void TerminalPlatform::redrawAll() {
-    shownValid_ = false;
+    shown_.reset();
     clearok(curscr, TRUE);
     if (haveGrid_) present(last_);
 }
