@@ -56,9 +56,6 @@ bool hasCapability(const char* name) {
 constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr int playForeground = 14;
-constexpr int playBackground = 1;
-
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
     switch (code) {
@@ -178,8 +175,8 @@ int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 // has all 16, so that most updates need no colour setting at all; elsewhere
 // it is the terminal's own colours.
 void TerminalPlatform::useDefaultColours() {
-    const int playPairIndex = playForeground * 8 + playBackground;
-    const short yellow = static_cast<short>(cursesColour[playForeground - 8] + 8);
+    const int playPairIndex = playColour * 8 + playBackground;
+    const short yellow = static_cast<short>(cursesColour[playColour - 8] + 8);
     if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
         pairs_[playPairIndex] = playPair;
     else use_default_colors();
@@ -206,7 +203,7 @@ void TerminalPlatform::draw(int row, int column, const Cell& cell) {
         if (cell.blink) attributes |= A_BLINK;
     } else {
         // Without colours, a colour that marks an item shows as bold, blinking or reverse.
-        if (bright && cell.foreground != playForeground) attributes |= A_BOLD;
+        if (bright && cell.foreground != playColour) attributes |= A_BOLD;
         if (cell.blink) attributes |= canBlink_ ? A_BLINK : A_REVERSE;
     }
     if (utf8_) {
@@ -462,7 +459,7 @@ void TerminalPlatform::printKeptScreen() const {
 std::string TerminalPlatform::keptLook(const Cell& cell) const {
     if (colours_) return cellLook(cell);
     std::string sgr = "\033[0";
-    if (cell.foreground >= 8 && cell.foreground != playForeground) sgr += ";1";
+    if (cell.foreground >= 8 && cell.foreground != playColour) sgr += ";1";
     if (cell.blink) sgr += canBlink_ ? ";5" : ";7";
     return sgr + "m";
 }
