@@ -154,8 +154,8 @@ test("the screen is text: 25 rows of 80, colours in spans, the messages for a sc
 
 test("the screen takes what changed: drawn whole first, then only the rows changed, as a whole drawing would", async () => {
   const page = await browser.newPage();
-  await page.goto(`${origin}/?replay=replays/none.rec`);  // a page whose game never starts
-  await page.waitForFunction(() => document.body.dataset.replayed === "failed");
+  await page.goto(`${origin}/?watch=none`);  // a page whose game never starts, with no offer before it
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("no recording none"));
   const steps = await page.evaluate(async () => {
     const { showScreen } = await import("./screen.js");
     const screen = document.getElementById("screen");
