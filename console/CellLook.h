@@ -7,6 +7,10 @@
 
 namespace grulk {
 
+// The colours of play, yellow on blue: most of every screen of the game.
+constexpr int playColour = 14;
+constexpr int playBackground = 1;
+
 // The SGR sequence that sets the look from plain: "\x1b[0;FG;BG[;5]m".
 std::string cellLook(const Cell& cell);
 

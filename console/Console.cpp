@@ -59,8 +59,6 @@ void Console::printAt(Position at, std::string_view text) {
     printText(text, true);
 }
 
-std::optional<Key> Console::pollKey() { return platform_.readKey(0.0); }
-
 namespace {
 
 // Whether a key is a character the screen (code page 437) has. A key

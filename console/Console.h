@@ -25,19 +25,17 @@ public:
 
     void clearScreen();
     void setCursor(int row, int column);
-    // foreground 0-15, plus 16 for blinking; background 0-7. The border has
-    // no terminal equivalent and is ignored.
+    // foreground 0-15, plus 16 for blinking; background 0-7.
+    // The border is ignored on purpose: no terminal or page has one to colour.
     void setColour(int foreground, int background, int border);
     // text is in CP437 codes.
     void printText(std::string_view text, bool lineEnd);
     void printNumber(float value, bool lineEnd);
     // setCursor, then printText with a line end.
     void printAt(Position at, std::string_view text);
-    // The grid has no function-key legend on row 25 to hide.
+    // Empty on purpose: the grid has no function-key legend on row 25 to hide.
     void hideKeyLine() {}
 
-    // Never waits.
-    std::optional<Key> pollKey();
     // Waits for one key, however long it takes.
     Key waitKey();
     // Waits at most `seconds` for a key.

@@ -1,8 +1,10 @@
 #include "recording/Asciicast.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/Cp437.h"
+#include "console/GridDiff.h"
 
 namespace grulk {
 
@@ -27,14 +29,14 @@ AsciicastWriter::AsciicastWriter(std::FILE* out) : out_(out) {
 }
 
 void AsciicastWriter::present(const Grid& grid) {
-    if (last_ && last_->cells == grid.cells && last_->cursorRow == grid.cursorRow &&
-        last_->cursorColumn == grid.cursorColumn)
-        return;
+    const std::vector<CellRun> runs = changedRuns(last_, grid);
+    if (last_ && runs.empty() && last_->cursorRow == grid.cursorRow && last_->cursorColumn == grid.cursorColumn) return;
     std::string text = last_ ? "" : "\x1b[0m\x1b[2J";
-    for (int row = 1; row <= screenRows; ++row) {
-        const auto begin = grid.cells.begin() + (row - 1) * screenColumns;
-        if (!last_ || !std::equal(begin, begin + screenColumns, last_->cells.begin() + (row - 1) * screenColumns))
-            text += rowSequence(grid, row);
+    int written = 0;  // the last row written: a row with runs is written whole, once
+    for (const CellRun& run : runs) {
+        if (run.row == written) continue;
+        text += rowSequence(grid, run.row);
+        written = run.row;
     }
     text += "\x1b[0m" + moveTo(grid.cursorRow, std::min(grid.cursorColumn, screenColumns));
     last_ = grid;

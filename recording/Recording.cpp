@@ -8,6 +8,7 @@
 
 #include "console/Console.h"
 #include "console/FileErrors.h"
+#include "console/GridDiff.h"
 
 namespace grulk {
 
@@ -352,10 +353,10 @@ void ReplayPlatform::finish(const ProgramExit& end) {
 }
 
 void ScreenWriter::present(const Grid& grid) {
+    if (changedRuns(last_, grid, CellChange::character).empty()) return;
+    last_ = grid;
     std::string text;
     for (int row = 1; row <= screenRows; ++row) text += rowText(grid, row) + "\n";
-    if (text == last_) return;
-    last_ = text;
     std::fputs(text.c_str(), out_);
     std::fputs("\f\n", out_);
 }

@@ -156,7 +156,7 @@ public:
 
 private:
     std::FILE* out_;
-    std::string last_;
+    std::optional<Grid> last_;
 };
 
 }  // namespace grulk

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/CellLook.h"
 #include "views/Positions.h"
 
 namespace grulk {
@@ -30,10 +31,8 @@ void message(Game& game, Position at, std::string_view text);
 // and the player's key.
 void showNewLevel(Game& game, std::optional<int> grulkRoom);
 
-// Colours of play, and of the items marked on the panel.
-constexpr int playColour = 14;
+// Colours of the items marked on the panel (those of play: console/CellLook.h).
 constexpr int markColour = 12;
 constexpr int blinkingMarkColour = 28;
-constexpr int playBackground = 1;
 
 }  // namespace grulk

@@ -89,9 +89,8 @@ function notify(kind, text) {
 const page = {
   constants: takeConstants,
   notify,
-  present(text, colours) {
-    showScreen(text, colours);
-    replay.presented(text);
+  present(text, changes) {
+    replay.presented(showScreen(text, changes));
   },
   ...keyboard,
   bell,

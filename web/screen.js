@@ -1,13 +1,13 @@
-// The screen: 80x25 cells as text in spans of one colour each, scaled to the
-// room the page leaves it.
+// The screen: 80x25 cells as text in spans of one colour each, drawn whole
+// at first and then a row where cells changed, scaled to the room the page
+// leaves it.
 export const screenElement = document.getElementById("screen");
 const touch = document.getElementById("touch");
 const coarse = window.matchMedia("(pointer: coarse)");
 const landscape = window.matchMedia("(pointer: coarse) and (orientation: landscape)");
 
-function escapeHtml(text) {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-}
+const columns = 80;
+const rows = 25;
 
 function lookClass(colour) {
   const foreground = colour & 15;
@@ -16,30 +16,76 @@ function lookClass(colour) {
   return `f${foreground} b${background}${blink ? " blink" : ""}`;
 }
 
+// What the screen shows: each cell's character, and its colours as one byte.
+const characters = new Array(rows * columns).fill(" ");
+const colours = new Uint8Array(rows * columns);
+let rowSpans = null;  // each row's spans, once the screen is drawn whole
+
+// A row as spans of one colour each.
+function rowElements(row) {
+  const spans = [];
+  const end = (row + 1) * columns;
+  for (let first = row * columns; first < end;) {
+    let after = first + 1;
+    while (after < end && colours[after] === colours[first]) after++;
+    const span = document.createElement("span");
+    span.className = lookClass(colours[first]);
+    span.textContent = characters.slice(first, after).join("");
+    spans.push(span);
+    first = after;
+  }
+  return spans;
+}
+
+function drawWhole() {
+  rowSpans = [];
+  const nodes = [];
+  for (let row = 0; row < rows; row++) {
+    rowSpans.push(rowElements(row));
+    if (row > 0) nodes.push("\n");
+    nodes.push(...rowSpans[row]);
+  }
+  screenElement.replaceChildren(...nodes);
+}
+
+function drawRow(row) {
+  const spans = rowElements(row);
+  rowSpans[row][0].before(...spans);
+  for (const span of rowSpans[row]) span.remove();
+  rowSpans[row] = spans;
+}
+
 let fitted = false;
 
-// The rows as text, a line end between them; each cell's colours as one byte.
-export function showScreen(text, colours) {
-  const rows = text.split("\n");
-  let html = "";
-  for (let row = 0; row < rows.length; row++) {
-    const characters = [...rows[row]];
-    let run = "";
-    let look = -1;
-    for (let column = 0; column < characters.length; column++) {
-      const colour = colours[row * 80 + column];
-      if (colour !== look) {
-        if (run) html += `<span class="${lookClass(look)}">${escapeHtml(run)}</span>`;
-        run = "";
-        look = colour;
-      }
-      run += characters[column];
+// Applies what changed: `text`, the characters of the changed runs; `changes`,
+// for each run its row, column and length (1-based), then its cells' colours.
+// The screen is drawn whole the first time, and the rows that changed after
+// that. Returns the whole screen as text, a line end between the rows.
+export function showScreen(text, changes) {
+  const changedCharacters = [...text];
+  const changedRows = new Set();
+  let next = 0;
+  for (let at = 0; at < changes.length;) {
+    const row = changes[at] - 1;
+    const first = row * columns + changes[at + 1] - 1;
+    const length = changes[at + 2];
+    at += 3;
+    for (let cell = first; cell < first + length; cell++) {
+      characters[cell] = changedCharacters[next++];
+      colours[cell] = changes[at++];
     }
-    if (run) html += `<span class="${lookClass(look)}">${escapeHtml(run)}</span>`;
-    if (row < rows.length - 1) html += "\n";
+    changedRows.add(row);
   }
-  screenElement.innerHTML = html;
+  if (!rowSpans) drawWhole();
+  else for (const row of changedRows) drawRow(row);
   if (!fitted) fit();  // the first screen gives the screen its size
+  return screenText();
+}
+
+function screenText() {
+  const lines = [];
+  for (let row = 0; row < rows; row++) lines.push(characters.slice(row * columns, (row + 1) * columns).join(""));
+  return lines.join("\n");
 }
 
 export function bell() {

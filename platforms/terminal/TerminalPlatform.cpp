@@ -25,6 +25,7 @@
 
 #include "console/CellLook.h"
 #include "console/Cp437.h"
+#include "console/GridDiff.h"
 #include "console/Keys.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "platforms/terminal/TerminalSignals.h"
@@ -54,9 +55,6 @@ bool hasCapability(const char* name) {
 // DOS colour numbers to curses colours: one table, nowhere else.
 constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-constexpr int playForeground = 14;
-constexpr int playBackground = 1;
 
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
@@ -177,8 +175,8 @@ int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 // has all 16, so that most updates need no colour setting at all; elsewhere
 // it is the terminal's own colours.
 void TerminalPlatform::useDefaultColours() {
-    const int playPairIndex = playForeground * 8 + playBackground;
-    const short yellow = static_cast<short>(cursesColour[playForeground - 8] + 8);
+    const int playPairIndex = playColour * 8 + playBackground;
+    const short yellow = static_cast<short>(cursesColour[playColour - 8] + 8);
     if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
         pairs_[playPairIndex] = playPair;
     else use_default_colors();
@@ -205,7 +203,7 @@ void TerminalPlatform::draw(int row, int column, const Cell& cell) {
         if (cell.blink) attributes |= A_BLINK;
     } else {
         // Without colours, a colour that marks an item shows as bold, blinking or reverse.
-        if (bright && cell.foreground != playForeground) attributes |= A_BOLD;
+        if (bright && cell.foreground != playColour) attributes |= A_BOLD;
         if (cell.blink) attributes |= canBlink_ ? A_BLINK : A_REVERSE;
     }
     if (utf8_) {
@@ -226,28 +224,26 @@ void TerminalPlatform::present(const Grid& grid) {
         erase();
         mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
         refresh();
-        shownValid_ = false;
+        shown_.reset();
         return;
     }
     const int first = firstShownRow(grid);
     if (first != shownFirstRow_) {
-        shownValid_ = false;
+        shown_.reset();
         shownFirstRow_ = first;
     }
-    for (int row = first; row < first + shownRows(); ++row)
-        for (int column = 1; column <= screenColumns; ++column) {
-            const Cell& cell = grid.at(row, column);
-            if (shownValid_ && shown_.at(row, column) == cell) continue;
-            draw(row - first + 1, column, cell);
-        }
+    for (const CellRun& run : changedRuns(shown_, grid)) {
+        if (run.row < first || run.row >= first + shownRows()) continue;
+        for (int column = run.column; column < run.column + run.length; ++column)
+            draw(run.row - first + 1, column, grid.at(run.row, column));
+    }
     shown_ = grid;
-    shownValid_ = true;
     move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
     refresh();
 }
 
 void TerminalPlatform::redrawAll() {
-    shownValid_ = false;
+    shown_.reset();
     clearok(curscr, TRUE);
     if (haveGrid_) present(last_);
 }
@@ -463,7 +459,7 @@ void TerminalPlatform::printKeptScreen() const {
 std::string TerminalPlatform::keptLook(const Cell& cell) const {
     if (colours_) return cellLook(cell);
     std::string sgr = "\033[0";
-    if (cell.foreground >= 8 && cell.foreground != playForeground) sgr += ";1";
+    if (cell.foreground >= 8 && cell.foreground != playColour) sgr += ";1";
     if (cell.blink) sgr += canBlink_ ? ";5" : ";7";
     return sgr + "m";
 }

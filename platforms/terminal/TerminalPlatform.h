@@ -72,8 +72,7 @@ private:
     void dropFlood();
     void printKeptScreen() const;
 
-    Grid shown_{};
-    bool shownValid_ = false;
+    std::optional<Grid> shown_;  // what the window shows; none when it must be drawn whole
     int shownFirstRow_ = 1;
     bool haveGrid_ = false;
     Grid last_{};

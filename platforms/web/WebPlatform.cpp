@@ -5,8 +5,9 @@
 
 #include <emscripten.h>
 
-#include "console/Console.h"
+#include "console/Cp437.h"
 #include "console/FileErrors.h"
+#include "console/GridDiff.h"
 #include "console/Keys.h"
 
 namespace grulk {
@@ -15,12 +16,13 @@ namespace {
 
 // The page's side of each call is the page object it gave the module (Module.page).
 
-// The rows as UTF-8 text, a line end between them, and each cell's colours
-// as one byte: foreground (0-15) + 16 when blinking, then 32 x background.
-// The bodies below are JavaScript.
+// What changed on the screen: the characters of the changed runs as UTF-8
+// text, and for each run its row, column and length (1-based), then its
+// cells' colours, each one byte: foreground (0-15) + 16 when blinking, then
+// 32 x background. The bodies below are JavaScript.
 // clang-format off
-EM_JS(void, jsPresent, (const char* text, const void* colours, int count, int cursorRow, int cursorColumn),
-      { Module.page.present(UTF8ToString(text), HEAPU8.slice(colours, colours + count), cursorRow, cursorColumn); });
+EM_JS(void, jsPresent, (const char* text, const void* changes, int count, int cursorRow, int cursorColumn),
+      { Module.page.present(UTF8ToString(text), HEAPU8.slice(changes, changes + count), cursorRow, cursorColumn); });
 
 // Resolves with 1 when a key is there, 0 when the time (ms, or forever when
 // negative) ran out.
@@ -104,12 +106,20 @@ std::string taken(char* text) {
 }  // namespace
 
 void showInPage(const Grid& grid) {
+    // The page has one screen, drawn whole when the game starts in it.
+    static std::optional<Grid> shown;
     std::string text;
-    for (int row = 1; row <= screenRows; ++row) text += rowText(grid, row) + (row < screenRows ? "\n" : "");
-    std::string colours;
-    for (const Cell& cell : grid.cells)
-        colours += static_cast<char>(cell.foreground + (cell.blink ? 16 : 0) + 32 * cell.background);
-    jsPresent(text.c_str(), colours.data(), static_cast<int>(colours.size()), grid.cursorRow, grid.cursorColumn);
+    std::string changes;
+    for (const CellRun& run : changedRuns(shown, grid)) {
+        changes += {static_cast<char>(run.row), static_cast<char>(run.column), static_cast<char>(run.length)};
+        for (int column = run.column; column < run.column + run.length; ++column) {
+            const Cell& cell = grid.at(run.row, column);
+            text += utf8Encode(cp437ToUnicode(cell.code));
+            changes += static_cast<char>(cell.foreground + (cell.blink ? 16 : 0) + 32 * cell.background);
+        }
+    }
+    shown = grid;
+    jsPresent(text.c_str(), changes.data(), static_cast<int>(changes.size()), grid.cursorRow, grid.cursorColumn);
 }
 
 void WebPlatform::present(const Grid& grid) {

@@ -54,7 +54,8 @@ private:
     std::string message_;  // what the message area said last
 };
 
-// The page's screen shows a grid (for replays, which have no keyboard).
+// The page's screen shows a grid (for replays, which have no keyboard): the
+// page is sent only the cells that changed since the grid shown before.
 void showInPage(const Grid& grid);
 
 }  // namespace grulk

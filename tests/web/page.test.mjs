@@ -152,6 +152,55 @@ test("the screen is text: 25 rows of 80, colours in spans, the messages for a sc
   await page.close();
 });
 
+test("the screen takes what changed: drawn whole first, then only the rows changed, as a whole drawing would", async () => {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/?watch=none`);  // a page whose game never starts, with no offer before it
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("no recording none"));
+  const steps = await page.evaluate(async () => {
+    const { showScreen } = await import("./screen.js");
+    const screen = document.getElementById("screen");
+    const whole = [];
+    for (let row = 1; row <= 25; row++) whole.push(row, 1, 80, ...new Array(80).fill(14 + 32));
+    const updates = [
+      [" ".repeat(2000), whole],                   // everything, yellow on blue
+      ["ab", [3, 79, 2, 12 + 32, 12 + 32]],        // two cells at a row's end, in red
+      ["c", [4, 1, 1, 14 + 32]],                   // a character only
+      ["", []],                                    // nothing changed
+      ["b", [3, 80, 1, 14 + 16 + 32]],             // the colours only: blinking
+    ];
+    const firstRow = () => screen.querySelector("span");
+    const results = [];
+    for (const [text, changes] of updates) {
+      const rowOne = firstRow();
+      const shown = showScreen(text, new Uint8Array(changes));
+      results.push({ shown, html: screen.innerHTML, rowOneKept: rowOne === firstRow() });
+    }
+    return results;
+  });
+  const span = (look, text) => `<span class="${look}">${text}</span>`;
+  const blank = span("f14 b1", " ".repeat(80));
+  const rowsOf = (changed) => Array.from({ length: 25 }, (_, row) => changed[row + 1] ?? blank).join("\n");
+  const textOf = (changed) => Array.from({ length: 25 }, (_, row) => changed[row + 1] ?? " ".repeat(80)).join("\n");
+  const expected = [
+    { html: rowsOf({}), text: textOf({}) },
+    { html: rowsOf({ 3: span("f14 b1", " ".repeat(78)) + span("f12 b1", "ab") }),
+      text: textOf({ 3: " ".repeat(78) + "ab" }), rowOneKept: true },
+    { html: rowsOf({ 3: span("f14 b1", " ".repeat(78)) + span("f12 b1", "ab"), 4: span("f14 b1", "c" + " ".repeat(79)) }),
+      text: textOf({ 3: " ".repeat(78) + "ab", 4: "c" + " ".repeat(79) }), rowOneKept: true },
+  ];
+  expected.push({ ...expected[2] });
+  expected.push({
+    html: rowsOf({ 3: span("f14 b1", " ".repeat(78)) + span("f12 b1", "a") + span("f14 b1 blink", "b"),
+      4: span("f14 b1", "c" + " ".repeat(79)) }),
+    text: expected[2].text, rowOneKept: true });
+  steps.forEach((step, index) => {
+    assert.equal(step.html, expected[index].html, `update ${index}: the screen drawn`);
+    assert.equal(step.shown, expected[index].text, `update ${index}: the screen's text`);
+    if (expected[index].rowOneKept) assert.ok(step.rowOneKept, `update ${index}: row 1, unchanged, was drawn again`);
+  });
+  await page.close();
+});
+
 test("a save survives a reload", async () => {
   const page = await open("?seed=42");
   await toFirstTurn(page);
