@@ -51,11 +51,11 @@ std::string recordInto(const std::string& path, const std::optional<std::string>
     return file.finish();
 }
 
-std::string speakInto(const std::string& path) {
-    std::string problem;
-    Descriptor fd = openToAppend(path, problem);
-    if (!fd) return problem.empty() ? "refused" : problem;
-    return writeWithoutWaiting(fd.get(), "said\n") == 0 ? "" : "not written";
+std::string speakInto(const std::string& path, const std::vector<std::string>& gameFiles = {}) {
+    if (const auto allowed = maySpeakInto(path, gameFiles); !allowed) return allowed.error();
+    auto fd = openSpeechFile(path);
+    if (!fd) return fd.error().empty() ? "refused" : fd.error();
+    return writeWithin(fd->get(), "said\n") ? "" : "not written";
 }
 
 // Every writer of the door, by the kind of file it writes.
