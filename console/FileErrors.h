@@ -10,6 +10,7 @@ constexpr const char* pathNotFound = "Path not found";
 constexpr const char* accessError = "Path/File access error";
 constexpr const char* permissionDenied = "Permission denied";
 constexpr const char* diskFull = "Disk full";
-constexpr const char* deviceFault = "Device fault";  // the printer
+constexpr const char* deviceFault = "Device fault";      // the printer
+constexpr const char* deviceTimeout = "Device timeout";  // the printer took nothing
 
 }  // namespace grulk::fileErrors

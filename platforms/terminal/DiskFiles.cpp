@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "console/FileErrors.h"
+#include "platforms/terminal/TerminalSignals.h"
 
 namespace grulk {
 
@@ -62,9 +64,6 @@ const char* errorText(int error, const std::string& path, bool loading) {
         default: return accessError;  // EACCES, EPERM, EISDIR, EROFS, ELOOP and the rest
     }
 }
-
-// One line for standard error: the file and the system's error.
-std::string systemError(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
 // Whether a symbolic link at path may be followed: in a folder that others
 // may write, only the player's own links and the folder owner's are.
@@ -118,6 +117,47 @@ bool writeAll(int fd, std::string_view text) {
     }
     return true;
 }
+
+// Waits until fd takes bytes, at most seconds, with the ending signals let
+// in; 0, ETIMEDOUT, EINTR for an ending signal, or the errno of the wait.
+int waitToWrite(int fd, double seconds) {
+    if (pendingSignal() != 0) return EINTR;
+    const auto nanoseconds = static_cast<long long>(seconds * 1e9);
+    const timespec limit{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ppoll(&out, 1, &limit, &waitMask());
+    if (ready > 0) return 0;
+    if (ready == 0) return ETIMEDOUT;
+    return errno == EINTR && pendingSignal() == 0 ? 0 : errno;
+}
+
+// Writes all of text into a descriptor that never blocks (O_NONBLOCK): where
+// the reader takes nothing, it waits for it, and gives up once it has taken
+// nothing for the given seconds or an ending signal came. 0 or the errno.
+int writeBounded(int fd, std::string_view text, double seconds) {
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        if (const int error = waitToWrite(fd, seconds); error != 0) return error;
+    }
+    return 0;
+}
+
+// A failure of writeBounded in words.
+std::string writeErrorText(int error) {
+    if (error == ETIMEDOUT)
+        return "nothing read it for " + std::to_string(static_cast<int>(stalledWriteSeconds)) + " seconds";
+    if (error == EINTR) return "given up at a signal";
+    return std::strerror(error);
+}
+
+// One line for standard error: the file and the system's error.
+std::string systemError(const std::string& path, int error) { return path + ": " + writeErrorText(error); }
 
 // Another program may hold a momentary lock on the file; it is never waited
 // on for more than a second.
@@ -284,6 +324,36 @@ bool sameFile(const struct stat& a, const std::optional<std::string>& other) {
     return other && stat(other->c_str(), &info) == 0 && info.st_dev == a.st_dev && info.st_ino == a.st_ino;
 }
 
+// Why the player's earlier file at path (info) may not be replaced by one
+// holding bytes the game read: another user's file never is, and one that
+// others may read only when a new private file can take its place.
+Result<void> whyNotReplaced(const std::string& path, const struct stat& info) {
+    if (info.st_uid != geteuid()) return failure("it is another user's file");
+    const bool newFileFits = access(parentOf(path).c_str(), W_OK | X_OK) == 0;
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0 && !newFileFits)
+        return failure("others may read it, and its folder takes no new private file");
+    return {};
+}
+
+// A new private file put in the place of path, whole at once.
+Result<Descriptor> newPrivateFileOver(const std::string& path) {
+    const std::string directory = parentOf(path);
+    std::string temporary;
+    int error = 0;
+    Descriptor fd = openNewFile(directory, temporary, error, {});
+    if (!fd) return failure(std::strerror(error));
+    if (temporary.empty()) error = linkUnderTemporaryName(fd.get(), directory, temporary);
+    if (error == 0 && (fchmod(fd.get(), privateMode) != 0 || rename(temporary.c_str(), path.c_str()) != 0))
+        error = errno;
+    if (error != 0) {
+        if (!temporary.empty()) unlink(temporary.c_str());
+        return failure(std::strerror(error));
+    }
+    // Non-blocking like the descriptor it replaces; a regular file never waits.
+    fcntl(fd.get(), F_SETFL, O_WRONLY | O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
@@ -359,13 +429,14 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes) 
 }
 
 std::string appendLineToFile(const std::string& path, const std::string& line) {
-    // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in open().
+    // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in
+    // open(), and one whose reader takes nothing in write().
     Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666));
     if (!fd) return errno == ELOOP ? accessError : deviceFault;
-    const int flags = fcntl(fd.get(), F_GETFL);
-    bool written = flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && writeAll(fd.get(), line + "\n");
-    if (fd.close() != 0) written = false;
-    return written ? std::string() : deviceFault;
+    const int error = writeBounded(fd.get(), line + "\n", stalledWriteSeconds);
+    const int closed = fd.close();
+    if (error == ETIMEDOUT) return deviceTimeout;
+    return error == 0 && closed == 0 ? std::string() : deviceFault;
 }
 
 // A stream's writes, made here so that the first error is kept with its
@@ -374,15 +445,15 @@ struct StreamFile::Written {
     Descriptor fd;
     int error = 0;
 
+    // After the first failure nothing more is tried: a reader that stalled
+    // holds the game once, for stalledWriteSeconds at most.
     static ssize_t write(void* cookie, const char* bytes, std::size_t size) {
         auto& self = *static_cast<Written*>(cookie);
-        for (;;) {
-            const ssize_t done = ::write(self.fd.get(), bytes, size);
-            if (done >= 0) return done;
-            if (errno == EINTR) continue;
-            if (self.error == 0) self.error = errno;
-            return -1;
-        }
+        if (self.error == 0)
+            self.error = writeBounded(self.fd.get(), std::string_view(bytes, size), stalledWriteSeconds);
+        if (self.error == 0) return static_cast<ssize_t>(size);
+        errno = self.error;
+        return -1;
     }
     static int close(void* cookie) {
         auto& self = *static_cast<Written*>(cookie);
@@ -394,8 +465,8 @@ struct StreamFile::Written {
     }
 };
 
-StreamFile::StreamFile(std::string path, Descriptor fd, bool created, bool truncate)
-    : path_(std::move(path)), written_(new Written{std::move(fd)}), created_(created), truncate_(truncate) {
+StreamFile::StreamFile(std::string path, Descriptor fd, bool created, bool replace)
+    : path_(std::move(path)), written_(new Written{std::move(fd)}), created_(created), replace_(replace) {
     // The stream is made here, not in the list above: it is declared before written_.
     cookie_io_functions_t functions{};
     functions.write = &Written::write;
@@ -435,6 +506,7 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     } else {
         if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode) && !S_ISCHR(before.st_mode))
             return refused("it is not a file, a FIFO or a device");
+        if (S_ISREG(before.st_mode) && before.st_uid != geteuid()) return refused("it is another user's file");
         // A regular file is read too, to see that it is a recording; a FIFO
         // opened to write fails at once when nobody reads it.
         fd = Descriptor(openToWrite(path, (S_ISREG(before.st_mode) ? O_RDWR : O_WRONLY) | O_NONBLOCK));
@@ -448,22 +520,22 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     if (fstat(fd.get(), &info) != 0) return failed(errno);
     if (created && makePrivate(fd.get()) != 0) return failed(errno);
     if (sameFile(info, loadPath)) return refused("it is the saved game the game loads");
-    bool truncate = false;
+    bool replace = false;
     if (S_ISREG(info.st_mode) && !created) {
         char start[16] = {};
         const ssize_t got = pread(fd.get(), start, recordingHeader.size(), 0);
         const bool isRecording = got == static_cast<ssize_t>(recordingHeader.size()) &&
                                  std::string_view(start, recordingHeader.size()) == recordingHeader;
         if (!isRecording && info.st_size != 0) return refused("it exists and is not a recording");
-        truncate = true;
+        if (const auto why = whyNotReplaced(followLinks(path), info); !why.ok()) return refused(why.error());
+        replace = true;
     } else if (S_ISCHR(info.st_mode) && isatty(fd.get())) {
         return refused("it is a terminal");
     } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
         return refused("it is not a file, a FIFO or a device");
     }
-    const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(errno);
-    StreamFile file(path, std::move(fd), created, truncate);
+    // The descriptor stays non-blocking: a reader that stops cannot hold the game.
+    StreamFile file(path, std::move(fd), created, replace);
     if (!file.stream_) return failed(file.error_);
     return file;
 }
@@ -471,7 +543,17 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
 void StreamFile::begin() {
     if (begun_) return;
     begun_ = true;
-    if (truncate_ && ftruncate(written_->fd.get(), 0) != 0) error_ = errno;
+    if (!replace_) return;
+    // The earlier recording is replaced by a new private file, so that no
+    // other name or open descriptor of the old one sees what this game reads.
+    const std::string target = followLinks(path_);
+    auto fresh = newPrivateFileOver(target);
+    if (fresh.ok()) {
+        written_->fd = std::move(*fresh);
+        return;
+    }
+    // A folder that takes no new file: the old one, private, is emptied.
+    if (ftruncate(written_->fd.get(), 0) != 0 || fchmod(written_->fd.get(), privateMode) != 0) error_ = errno;
 }
 
 std::string StreamFile::finish() {
@@ -485,31 +567,53 @@ std::string StreamFile::finish() {
     return error == 0 ? std::string() : systemError(path_, error);
 }
 
-Descriptor openToAppend(const std::string& path, std::string& problem) {
-    Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
-    if (fd && makePrivate(fd.get()) != 0) fd.close();
-    else if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_WRONLY | O_APPEND | O_NONBLOCK));
-    if (!fd) {
-        problem = errno == ENXIO   ? "no program reads it"
-                  : errno == ELOOP ? "it is a link of another user's in a folder that others may write"
-                                   : std::strerror(errno);
+Result<void> maySpeakInto(const std::string& path, const std::vector<std::string>& gameFiles) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};  // a new file, or a failure that opening tells
+    for (const std::string& other : gameFiles)
+        if (sameFile(info, other)) return failure("it is a file the game reads or records into (" + other + ")");
+    if (S_ISREG(info.st_mode) && info.st_uid != geteuid()) return failure("it is another user's file");
+    if (S_ISCHR(info.st_mode)) {
+        const Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd && isatty(fd.get())) return failure("it is a terminal");
     }
+    return {};
+}
+
+Result<Descriptor> openSpeechFile(const std::string& path) {
+    Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY, privateMode));
+    if (fd && makePrivate(fd.get()) != 0) fd.close();
+    else if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        return failure(errno == ENXIO   ? "no program reads it"
+                       : errno == ELOOP ? "it is a link of another user's in a folder that others may write"
+                                        : std::strerror(errno));
+    }
+    // What was checked by name is what was opened: never another's file or a terminal.
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) return failure(std::strerror(errno));
+    if ((S_ISREG(info.st_mode) && info.st_uid != geteuid()) || isatty(fd.get()))
+        return failure("it changed while it was opened");
     return fd;
 }
 
-int writeWithoutWaiting(int fd, std::string_view text) { return writeAll(fd, text) ? 0 : errno; }
+Result<void> writeWithin(int fd, std::string_view text, double seconds) {
+    if (const int error = writeBounded(fd, text, seconds); error != 0) return failure(writeErrorText(error));
+    return {};
+}
 
-UniqueFile openForReading(const std::string& path, std::string& problem) {
+UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!fd || fstat(fd.get(), &info) != 0) {
         problem = systemError(path, errno);
         return nullptr;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
-        problem = path + ": not a file";
+    if (!S_ISREG(info.st_mode) && !(fifoToo && S_ISFIFO(info.st_mode))) {
+        problem = path + (fifoToo ? ": not a file" : ": not a regular file");
         return nullptr;
     }
+    // A FIFO the player named is read as it comes; a regular file never waits.
     const int flags = fcntl(fd.get(), F_GETFL);
     UniqueFile stream;
     if (flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) stream.reset(fdopen(fd.get(), "r"));
@@ -555,7 +659,7 @@ std::string appendScoreLine(const std::string& path, std::string_view header, co
 
 bool forEachLine(const std::string& path, const std::function<void(const std::string& line)>& take,
                  std::string& error) {
-    UniqueFile in = openForReading(path, error);
+    UniqueFile in = openForReading(path, error, false);
     if (!in) return false;
     std::string line;
     bool tooLong = false;
@@ -577,9 +681,35 @@ bool forEachLine(const std::string& path, const std::function<void(const std::st
     return true;
 }
 
-std::string renameOnDisk(const std::string& from, const std::string& to) {
-    if (rename(from.c_str(), to.c_str()) != 0) return systemError(from, errno);
-    return {};
+Result<std::string> moveAside(const std::string& path, const std::string& suffix) {
+    for (int number = 1; number < 1000; ++number) {
+        const std::string aside = path + (number == 1 ? "" : "." + std::to_string(number)) + suffix;
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return failure(systemError(path, errno));
+        // A file system without renameat2's flags: a link takes only a free name.
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            if (unlink(path.c_str()) != 0) return failure(systemError(path, errno));
+            return aside;
+        }
+        if (errno != EEXIST) return failure(systemError(path, errno));
+    }
+    return failure(path + ": no free name to move it aside");
+}
+
+Result<Descriptor> claimFile(const std::string& path, const std::string& takenText) {
+    Descriptor fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return failure(errno == ENOENT ? takenText : systemError(path, errno));
+    // An open file description's lock, apart from the shared flock a load takes.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd.get(), F_OFD_SETLK, &lock) != 0)
+        return failure(errno == EAGAIN || errno == EACCES ? takenText : systemError(path, errno));
+    // Claimed and removed by another before the lock: gone from its folder.
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0 || info.st_nlink == 0) return failure(takenText);
+    return fd;
 }
 
 }  // namespace grulk

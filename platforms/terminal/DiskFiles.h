@@ -4,6 +4,17 @@
 // - what may be replaced: a saved game replaces a regular file or takes a new
 //   name; a recording takes a new name, replaces only a recording, or is
 //   written into a FIFO or a character device other than a terminal;
+// - whose file it is: what holds bytes the game read (a recording) replaces
+//   only the player's own earlier file, with a new private file; another
+//   user's file is refused, and so is one that others may read where its
+//   folder takes no new file. The speech file is never replaced: appended to
+//   when it is the player's, refused when it is another's, a terminal, or a
+//   file the game loads or records into;
+// - no write waits for ever: a FIFO or a device is written without blocking,
+//   and a reader that takes nothing for stalledWriteSeconds, or an ending
+//   signal, ends the write with an error;
+// - a file the player did not name is read only when it is a regular file,
+//   and opened without waiting (a FIFO would hold the game in open);
 // - a symbolic link as the last part of a path, in a folder that others may
 //   write, is followed only when it belongs to the player or to the folder's
 //   owner (as the kernel's protected_symlinks does);
@@ -12,7 +23,8 @@
 // - a write is whole or not at all, and a failure is told with its real error;
 // - a lock is tried every 10 ms for at most a second, never waited on;
 // - temporaries are named .grulk-save-PID-N, and a save removes the player's
-//   stale ones.
+//   stale ones;
+// - nothing is moved over another file: a file put aside takes a free name.
 // Errors of the saves and the printout come back as the texts the player
 // sees on the game's screen; the others as one line for standard error.
 #pragma once
@@ -27,11 +39,16 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/Platform.h"
+#include "console/Result.h"
 #include "console/UniqueFile.h"
 
 namespace grulk {
+
+// A reader that takes nothing for this long fails the write.
+constexpr double stalledWriteSeconds = 10;
 
 // An open file descriptor, closed when it goes.
 class Descriptor {
@@ -74,22 +91,13 @@ std::string replaceFileOnDisk(const std::string& name, const std::string& bytes,
 // Removes a file; the error text, empty on success.
 std::string removeFileFromDisk(const std::string& name);
 
-// The files above, for a platform's table.
-class DiskFiles : public Files {
-public:
-    FileRead readFile(const std::string& name, std::size_t limit) override { return readFileFromDisk(name, limit); }
-    std::string replaceFile(const std::string& name, const std::string& bytes) override {
-        return replaceFileOnDisk(name, bytes);
-    }
-    std::string removeFile(const std::string& name) override { return removeFileFromDisk(name); }
-};
-
 // Puts bytes under a name that must not exist yet, whole or not at all,
 // private: never over another file. The error text, empty on success.
 std::string createFileOnDisk(const std::string& name, const std::string& bytes);
 
 // Appends one line to the printout; the error text for the player, empty on
-// success. It fails at once where it cannot write (a FIFO without a reader).
+// success. It fails at once where it cannot write (a FIFO without a reader),
+// and after stalledWriteSeconds where the reader takes nothing.
 std::string appendLineToFile(const std::string& path, const std::string& line);
 
 // Why a file the command line names cannot be used: one line for standard
@@ -112,7 +120,7 @@ public:
     StreamFile& operator=(StreamFile&&) noexcept;
     ~StreamFile();
 
-    // The game starts: a recording replaced is emptied now.
+    // The game starts: a recording replaced is replaced now, by a new private file.
     void begin();
     std::FILE* stream() const { return stream_.get(); }
     // Closes the stream; the error (naming the file and the system's error)
@@ -121,27 +129,29 @@ public:
 
 private:
     struct Written;  // the descriptor under the stream, and its first error
-    StreamFile(std::string path, Descriptor fd, bool created, bool truncate);
+    StreamFile(std::string path, Descriptor fd, bool created, bool replace);
     std::string path_;
     UniqueFile stream_;                 // closed before written_ goes, as declared first
     std::unique_ptr<Written> written_;  // where the stream's writes go: it stays put when the file moves
     bool created_ = false;              // a new file: removed if the game never starts
-    bool truncate_ = false;             // a recording replaced: emptied when it starts
+    bool replace_ = false;              // a recording replaced: a new file when it starts
     bool begun_ = false;
     int error_ = 0;  // the first error, told by finish()
 };
 
-// A file that lines are appended to as the game goes (the --speak file: a
-// FIFO read by a speech program, or a plain file, created private), opened
-// so that it never waits for a FIFO's reader. An empty descriptor, with the
-// reason, when it cannot be.
-Descriptor openToAppend(const std::string& path, std::string& problem);
-// Writes all of text, never waiting; 0, or the errno of the failure.
-int writeWithoutWaiting(int fd, std::string_view text);
+// Why the speech file may not be written (the rules above), checked before
+// the terminal; gameFiles are the files the game loads and records into.
+Result<void> maySpeakInto(const std::string& path, const std::vector<std::string>& gameFiles);
+// The speech file opened to append, so that it never waits for a FIFO's
+// reader; a new file is private.
+Result<Descriptor> openSpeechFile(const std::string& path);
+// Writes all of text into a non-blocking descriptor, waiting at most seconds
+// for a reader that takes nothing, and not past an ending signal.
+Result<void> writeWithin(int fd, std::string_view text, double seconds = stalledWriteSeconds);
 
-// A recording to replay, or another file read as a stream: a regular file or
-// a FIFO. nullptr with the error in problem.
-UniqueFile openForReading(const std::string& path, std::string& problem);
+// A file read as a stream: a regular file, or with fifoToo a FIFO (a
+// recording the player names). nullptr with the error in problem.
+UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo);
 
 // Appends a line (after the header, for a new file) to the score file under
 // its lock, in one write; after a failure the file is cut back to its old
@@ -150,13 +160,18 @@ UniqueFile openForReading(const std::string& path, std::string& problem);
 std::string appendScoreLine(const std::string& path, std::string_view header, const std::string& line,
                             const std::function<void()>& underLock = {});
 
-// Every line of a file, read in constant memory, without a lock: a last
+// Every line of a regular file, read in constant memory, without a lock: a last
 // line without its line end (a line being written), and a line of over 4 KiB,
 // are skipped. False, with
 // the error, when the file cannot be read.
 bool forEachLine(const std::string& path, const std::function<void(const std::string& line)>& take, std::string& error);
 
-// Renames a file aside; the error text, empty on success.
-std::string renameOnDisk(const std::string& from, const std::string& to);
+// Moves a file aside under a name that exists nowhere yet: path + suffix,
+// else path.2 + suffix and so on. The new name.
+Result<std::string> moveAside(const std::string& path, const std::string& suffix);
+
+// Claims a file for this process alone while the descriptor is held (a lock
+// apart from the load's); takenText when another holds it or removed it.
+Result<Descriptor> claimFile(const std::string& path, const std::string& takenText);
 
 }  // namespace grulk

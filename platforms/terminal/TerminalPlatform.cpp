@@ -93,17 +93,17 @@ char asciiCharacter(std::uint8_t code) {
 // screen need it); numbers are always read and written with a point.
 void setUpLocale() { std::setlocale(LC_CTYPE, ""); }
 
-TerminalPlatform::TerminalPlatform() {
+Result<void> TerminalPlatform::start() {
     setUpLocale();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        throw TerminalError("grulk needs a terminal for its input and output");
+        return failure("grulk needs a terminal for its input and output");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') throw TerminalError("grulk needs TERM to name the terminal type");
+    if (term == nullptr || *term == '\0') return failure("grulk needs TERM to name the terminal type");
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
-        throw TerminalError(std::string("grulk does not know the terminal type '") + term + "'");
+        return failure(std::string("grulk does not know the terminal type '") + term + "'");
     if (!hasCapability("cup") || tigetflag("hc") > 0)
-        throw TerminalError(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
+        return failure(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
     const std::string restore = restoreText();
     canBlink_ = hasCapability("blink");
     del_curterm(cur_term);
@@ -114,9 +114,9 @@ TerminalPlatform::TerminalPlatform() {
         const char* rowsSet = std::getenv("LINES");
         const char* columnsSet = std::getenv("COLUMNS");
         if (rowsSet != nullptr || columnsSet != nullptr)
-            throw TerminalError(std::string("grulk cannot use the window size in LINES/COLUMNS (") +
-                                (rowsSet ? rowsSet : "unset") + "x" + (columnsSet ? columnsSet : "unset") + ")");
-        throw TerminalError(std::string("grulk cannot start terminal type '") + term + "'");
+            return failure(std::string("grulk cannot use the window size in LINES/COLUMNS (") +
+                           (rowsSet ? rowsSet : "unset") + "x" + (columnsSet ? columnsSet : "unset") + ")");
+        return failure(std::string("grulk cannot start terminal type '") + term + "'");
     }
     open_ = true;
     cbreak();  // keeps the signal keys: Ctrl-C interrupts, Ctrl-Z suspends
@@ -135,6 +135,7 @@ TerminalPlatform::TerminalPlatform() {
         sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
         useDefaultColours();
     }
+    return {};
 }
 
 // Ctrl-S and Ctrl-Q are keys for the game, not a freeze of its output; the
@@ -152,9 +153,31 @@ TerminalPlatform::~TerminalPlatform() { close(false); }
 void TerminalPlatform::close(bool keepScreen) {
     if (!open_) return;
     open_ = false;
-    endwin();
+    if (screenWasCutOff()) {
+        // The terminal took nothing: curses gives up into /dev/null, and the
+        // terminal gets its modes and the restore strings where it can.
+        endwin();
+        std::fflush(stdout);
+        restoreCutOffTerminal();
+        return;
+    }
+    writeScreen([] { endwin(); });
     if (keepScreen && haveGrid_) printKeptScreen();
     std::fflush(stdout);
+    restoreCutOffTerminal();
+}
+
+// The screen's bytes go out with the ending signals let in, so that a
+// terminal that takes nothing cannot hold the game past SIGTERM, SIGHUP or
+// SIGINT; the next wait for a key then ends the game.
+// Once an ending signal has come, no other will cut a write off: the screen
+// is written only where the terminal takes bytes within a second.
+void TerminalPlatform::writeOut() {
+    if (pendingSignal() != 0) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, 1000) <= 0) return;
+    }
+    writeScreen([] { refresh(); });
 }
 
 // An 80x24 window shows 24 of the 25 rows (see present); anything smaller
@@ -223,7 +246,7 @@ void TerminalPlatform::present(const Grid& grid) {
     if (tooSmall()) {
         erase();
         mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
-        refresh();
+        writeOut();
         shown_.reset();
         return;
     }
@@ -239,7 +262,7 @@ void TerminalPlatform::present(const Grid& grid) {
     }
     shown_ = grid;
     move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
-    refresh();
+    writeOut();
 }
 
 void TerminalPlatform::redrawAll() {

@@ -5,18 +5,13 @@
 #include <array>
 #include <deque>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "console/Platform.h"
 #include "console/Random.h"
+#include "console/Result.h"
 
 namespace grulk {
-
-// The terminal cannot run the game; what() is one line for standard error.
-struct TerminalError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Sets the locale categories the terminal needs, and only those.
 void setUpLocale();
@@ -25,7 +20,10 @@ class TerminalPlatform : public Platform {
 public:
     static constexpr const char* printoutFile = "grulk-printout.txt";
 
-    TerminalPlatform();  // throws TerminalError
+    TerminalPlatform() = default;
+    // Takes the terminal for the game; why it cannot run the game, as one
+    // line for standard error (its texts from outside not yet escaped).
+    Result<void> start();
     ~TerminalPlatform() override;
     TerminalPlatform(const TerminalPlatform&) = delete;
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -59,6 +57,7 @@ private:
     int firstShownRow(const Grid& grid) const;
     int shownRows() const;
     void withoutFlowControl();
+    void writeOut();
     void resume();
     void noteSignal();
     void hangUp();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 namespace grulk {
@@ -27,6 +28,17 @@ bool takeContinued();
 
 // The signal mask to wait with: the ending signals let through.
 const sigset_t& waitMask();
+
+// Runs the screen's write with the ending signals let in: one that comes
+// while the terminal takes nothing cuts the write off (standard output goes
+// to /dev/null from then on), so that the game still ends. Nothing is
+// written once the screen was cut off.
+void writeScreen(const std::function<void()>& write);
+// Whether an ending signal cut the screen's write off.
+bool screenWasCutOff();
+// After a cut-off: standard output back on the terminal, what it never took
+// dropped, its modes restored and the restore strings written if it takes them.
+void restoreCutOffTerminal();
 
 // Ends the program by the signal itself, so that a parent sees it killed by it.
 [[noreturn]] void dieBySignal(int signal);

@@ -57,12 +57,6 @@ std::vector<std::string> hangUpSaves() {
     return paths;
 }
 
-std::optional<std::string> newestHangUpSave() {
-    const std::vector<std::string> saves = hangUpSaves();
-    if (saves.empty()) return std::nullopt;
-    return saves.front();
-}
-
 std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& damaged) {
     for (const std::string& path : hangUpSaves()) {
         const FileRead file = readFileFromDisk(path, savedGameLimit);
@@ -70,7 +64,8 @@ std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& da
         LevelMap map;
         if (file.error.empty() && !file.truncated && readSavedGameText(file.bytes, state, map).empty()) return path;
         // A damaged game is kept aside, never deleted: the player may want it.
-        if (file.error.empty() && renameOnDisk(path, path + ".damaged").empty()) damaged.push_back(path + ".damaged");
+        if (!file.error.empty()) continue;
+        if (const auto aside = moveAside(path, ".damaged")) damaged.push_back(*aside);
     }
     return std::nullopt;
 }

@@ -12,11 +12,9 @@ namespace grulk {
 std::string saveAtHangUp(const std::string& savedText, std::string& errorText);
 // The games saved at a hang-up, newest first.
 std::vector<std::string> hangUpSaves();
-// The newest game saved at a hang-up.
-std::optional<std::string> newestHangUpSave();
 // The newest game saved at a hang-up that loads; each damaged one met on the
-// way is renamed aside (NAME.damaged), never deleted, and its new name added
-// to damaged.
+// way is moved aside under a free name (NAME.damaged, else NAME.2.damaged...),
+// never deleted nor put over another file, and its new name added to damaged.
 std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& damaged);
 
 }  // namespace grulk

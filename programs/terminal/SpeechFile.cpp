@@ -1,21 +1,23 @@
 #include "programs/terminal/SpeechFile.h"
 
-#include <cstring>
+#include <utility>
 
 #include "platforms/terminal/DiskFiles.h"
 
 namespace grulk {
 
-bool SpeechFile::open(const std::string& path, std::string& error) {
+Result<void> SpeechFile::open(const std::string& path) {
     path_ = path;
-    file_ = openToAppend(path, error);
-    return static_cast<bool>(file_);
+    auto opened = openSpeechFile(path);
+    if (!opened) return Failure{opened.error()};
+    file_ = std::move(*opened);
+    return {};
 }
 
 void SpeechFile::say(const std::string& line) {
     if (!file_) return;
-    if (const int error = writeWithoutWaiting(file_.get(), line + "\n"); error != 0 && lost_++ == 0)
-        firstError_ = std::strerror(error);
+    const auto written = writeWithin(file_.get(), line + "\n", lost_ == 0 ? stalledWriteSeconds : 0);
+    if (!written && lost_++ == 0) firstError_ = written.error();
 }
 
 std::string SpeechFile::failure() const {

@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "console/Result.h"
 #include "platforms/terminal/DiskFiles.h"
 
 namespace grulk {
 
 class SpeechFile {
 public:
-    // False, with the reason in error, when the file cannot be opened.
-    bool open(const std::string& path, std::string& error);
+    // Opens the file to append; the reason when it cannot be.
+    Result<void> open(const std::string& path);
     bool isOpen() const { return static_cast<bool>(file_); }
-    // Appends the line and a line end, never waiting; a failure is kept for failure().
+    // Appends the line and a line end, never waiting for ever; a failure is
+    // kept for failure(), and after one no line waits for the reader.
     void say(const std::string& line);
     // One line on the lines that could not be written, empty when none.
     std::string failure() const;

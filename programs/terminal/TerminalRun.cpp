@@ -44,33 +44,34 @@ struct Afterwords {
 
 // False, with the reason on standard error, when the terminal cannot run the game.
 bool openTerminal(std::optional<TerminalPlatform>& terminal) {
-    try {
-        terminal.emplace();
-        return true;
-    } catch (const TerminalError& error) {
-        terminal.reset();
-        std::fprintf(stderr, "%s\n", error.what());
-        return false;
-    }
+    terminal.emplace();
+    const auto started = terminal->start();
+    if (started) return true;
+    terminal.reset();
+    // The texts name TERM's value and the like, from outside.
+    std::fprintf(stderr, "%s\n", printableText(started.error()).c_str());
+    return false;
 }
 
-// Keeps the recorded pace on the terminal; a key pauses, another resumes, q ends.
+// Keeps the recorded pace on the terminal; a key pauses, another resumes, q
+// ends. The viewer's end (q, a signal, a hang-up) is thrown as a ProgramExit,
+// which ends the replayed game's session, and kept: it is the viewer's, not
+// the game's own end, so the replay's verdict on the ending is not asked.
 class TerminalReplayView : public ReplayView {
 public:
-    struct Quit {};
-    // The viewer's terminal ended the replay (a signal, a hang-up): not the game's own end.
-    struct Ended {
-        ProgramExit end;
-    };
     TerminalReplayView(TerminalPlatform& terminal, double speed) : terminal_(terminal), speed_(speed) {}
     void present(const Grid& grid) override { terminal_.present(grid); }
     void waitUntil(double recordedSeconds) override {
+        if (viewerEnd_) throw *viewerEnd_;
         try {
             pace(recordedSeconds);
         } catch (const ProgramExit& end) {
-            throw Ended{end};
+            viewerEnd_ = end;
+            throw;
         }
     }
+    // How the viewer ended the replay; quitting is status 0 without a signal.
+    const std::optional<ProgramExit>& viewerEnd() const { return viewerEnd_; }
 
 private:
     void pace(double recordedSeconds) {
@@ -79,12 +80,12 @@ private:
             if (left <= 0) return;
             const auto key = terminal_.readKey(left);
             // A hang-up or SIGTERM ends the replay as Ctrl-C does.
-            if (const auto& end = terminal_.pendingEnd()) throw Ended{*end};
+            if (const auto& end = terminal_.pendingEnd()) throw *end;
             if (!key) return;
-            if (*key == "q" || *key == "Q") throw Quit{};
+            if (*key == "q" || *key == "Q") throw ProgramExit{0};
             const double paused = now();
             const auto resume = terminal_.readKey(std::nullopt);
-            if (resume && (*resume == "q" || *resume == "Q")) throw Quit{};
+            if (resume && (*resume == "q" || *resume == "Q")) throw ProgramExit{0};
             start_ += now() - paused;
         }
     }
@@ -95,11 +96,12 @@ private:
     TerminalPlatform& terminal_;
     double speed_;
     double start_ = now();
+    std::optional<ProgramExit> viewerEnd_;
 };
 
 // The game the player asked to start with: --load's, or the newest hang-up
 // save that loads. False, with what to say, when --resume finds none.
-bool chooseStart(const Options& options, StartOptions& start) {
+bool chooseStart(const Options& options, StartOptions& start, Descriptor& claim) {
     start.load = options.load;
     if (!options.resume) return true;
     std::vector<std::string> damaged;
@@ -108,10 +110,36 @@ bool chooseStart(const Options& options, StartOptions& start) {
     for (const std::string& path : damaged)
         std::fprintf(stderr, "grulk: %s\n",
                      printableText("a damaged game saved at a hang-up is kept aside as " + path).c_str());
-    if (start.load) return true;
+    if (start.load) {
+        // Two --resume at once: the first to claim the game continues it.
+        auto claimed =
+            claimFile(*start.load, "the game saved at a hang-up in " + *start.load + " is being continued elsewhere");
+        if (claimed) claim = std::move(*claimed);
+        else std::fprintf(stderr, "grulk: %s\n", printableText(claimed.error()).c_str());
+        return claimed.ok();
+    }
     std::fprintf(stderr, "grulk: %s\n",
                  printableText("no game saved at a hang-up loads (in " + stateFolder() + ")").c_str());
     return false;
+}
+
+// Why the speech file may not be written, before the terminal; false, with
+// the status in status, when it may not.
+bool openSpeech(const Options& options, const StartOptions& start, SpeechFile& speech, int& status) {
+    if (!options.speak) return true;
+    std::vector<std::string> gameFiles;
+    if (start.load) gameFiles.push_back(*start.load);
+    if (options.record) gameFiles.push_back(*options.record);
+    const auto say = [&](const std::string& text, int code) {
+        std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str());
+        status = code;
+        return false;
+    };
+    if (const auto allowed = maySpeakInto(*options.speak, gameFiles); !allowed)
+        return say("will not speak into " + *options.speak + ": " + allowed.error(), 2);
+    if (const auto opened = speech.open(*options.speak); !opened)
+        return say("cannot speak into " + *options.speak + ": " + opened.error(), 1);
+    return true;
 }
 
 // A game that ends is scored, and its recording kept beside the score file
@@ -180,7 +208,8 @@ private:
 
 int playInTerminal(const Options& options) {
     StartOptions start;
-    if (!chooseStart(options, start)) return 1;
+    Descriptor claim;  // held until the end: no other --resume takes the same game
+    if (!chooseStart(options, start, claim)) return 1;
     std::optional<StreamFile> recording;
     if (options.record) {
         auto opened = StreamFile::openRecording(*options.record, start.load);
@@ -191,11 +220,7 @@ int playInTerminal(const Options& options) {
         recording.emplace(std::move(std::get<StreamFile>(opened)));
     }
     SpeechFile speech;
-    if (std::string error; options.speak && !speech.open(*options.speak, error)) {
-        std::fprintf(stderr, "grulk: %s\n",
-                     printableText("cannot speak into " + *options.speak + ": " + error).c_str());
-        return 1;
-    }
+    if (int status = 0; !openSpeech(options, start, speech, status)) return status;
     std::optional<TerminalPlatform> terminal;
     if (!openTerminal(terminal)) return 1;
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
@@ -249,7 +274,8 @@ int playInTerminal(const Options& options) {
 
 int replayInTerminal(const Options& options) {
     std::string problem;
-    const UniqueFile in = openForReading(*options.replay, problem);
+    // A kept game (--watch) is a file the player did not name: a regular file only.
+    const UniqueFile in = openForReading(*options.replay, problem, !options.watch);
     if (!in) {
         std::fprintf(stderr, "grulk: cannot replay %s\n", printableText(problem).c_str());
         return 1;
@@ -265,16 +291,13 @@ int replayInTerminal(const Options& options) {
         std::optional<TerminalPlatform> terminal;
         if (!openTerminal(terminal)) return 1;
         TerminalReplayView view(*terminal, options.speed);
-        std::optional<ProgramExit> signal;
-        try {
-            outcome = replayRecording(in.get(), view);
-        } catch (const TerminalReplayView::Quit&) {
-        } catch (const TerminalReplayView::Ended& ended) {
-            signal = ended.end;
-        }
-        terminal->close(!signal);
-        if (signal && signal->signal != 0) dieBySignal(signal->signal);
-        if (signal) return signal->status;
+        outcome = replayRecording(in.get(), view);
+        const std::optional<ProgramExit> viewerEnd = view.viewerEnd();
+        const bool quit = viewerEnd && viewerEnd->status == 0;
+        terminal->close(!viewerEnd || quit);
+        if (quit) return 0;
+        if (viewerEnd && viewerEnd->signal != 0) dieBySignal(viewerEnd->signal);
+        if (viewerEnd) return viewerEnd->status;
     }
     if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", printableText(outcome.message).c_str());
     return outcome.status;

@@ -34,6 +34,45 @@ no_terminal --record plain.txt/x.rec
 [ "$status" = 1 ] || fail "a file where a folder should be: status $status, $(cat err)"
 [ "$(md5sum notes.txt old.rec game.grk)" = "$sums" ] || fail "a refused run changed a file"
 
+# The speech file never goes into the loaded game or the recording: refused, status 2.
+no_terminal --load game.grk --speak game.grk
+[ "$status" = 2 ] || fail "--speak into the loaded game: status $status"
+grep -qF "will not speak into game.grk: it is a file the game reads or records into" err || fail "$(cat err)"
+no_terminal --record both.rec --speak both.rec
+[ "$status" = 2 ] || fail "--speak into the recording: status $status"
+[ -e both.rec ] && fail "the refused run left both.rec"
+[ "$(md5sum notes.txt old.rec game.grk)" = "$sums" ] || fail "a refused --speak changed a file"
+
+# A score file that is a FIFO held open by a writer: one line, at once.
+mkdir -p "$XDG_DATA_HOME/grulk"
+mkfifo "$XDG_DATA_HOME/grulk/scores"
+exec 8<> "$XDG_DATA_HOME/grulk/scores"
+timeout 5 "$GRULK" --scores > out 2> err || fail "--scores on a held FIFO: status $?"
+exec 8>&-
+[ "$(wc -l < out)" = 1 ] && grep -qF "not a regular file" out || fail "--scores on a FIFO: $(cat out err)"
+rm "$XDG_DATA_HOME/grulk/scores"
+
+# A damaged game saved at a hang-up is moved aside over nothing: an earlier
+# .damaged file stays.
+mkdir -p "$XDG_STATE_HOME/grulk"
+echo damaged > "$XDG_STATE_HOME/grulk/hangup-1.grk"
+echo EARLIER > "$XDG_STATE_HOME/grulk/hangup-1.grk.damaged"
+no_terminal --resume
+[ "$status" = 1 ] || fail "--resume of a damaged save: status $status"
+[ "$(cat "$XDG_STATE_HOME/grulk/hangup-1.grk.damaged")" = EARLIER ] || fail "the earlier .damaged was replaced"
+[ "$(cat "$XDG_STATE_HOME/grulk/hangup-1.grk.2.damaged")" = damaged ] || fail "the damaged save: $(cat err)"
+rm -r "$XDG_STATE_HOME/grulk"
+
+# Another user's recording in a shared folder is refused before the game (root only).
+if [ "$(id -u)" = 0 ]; then
+  mkdir -m 1777 shared
+  cp "$REPLAYS/death.rec" shared/theirs.rec
+  chown 65534:65534 shared/theirs.rec
+  no_terminal --record shared/theirs.rec
+  [ "$status" = 2 ] && grep -qF "it is another user's file" err || fail "another user's recording: $status $(cat err)"
+  [ "$(stat -c %U shared/theirs.rec)" = "$(id -un 65534)" ] || fail "another user's recording changed owner"
+fi
+
 # Seeds and times that the recorder never writes stop the replay, naming the line.
 replay_refused() {
   local what=$1 file=$2 line=$3
@@ -72,6 +111,18 @@ quit_game() {
   wait_for "Do you want a printout?"
   literal "n"
 }
+
+# Into a terminal the game's words are refused; TERM's value is shown escaped.
+run_grulk --speak /dev/tty "2>" err
+[ "$(wait_status)" = 2 ] || fail "--speak /dev/tty: status $(cat status)"
+grep -qF "will not speak into /dev/tty: it is a terminal" err || fail "--speak /dev/tty: $(cat err)"
+type_line clear
+rm -f status
+type_line "TERM=\$'\\e]0;owned\\a' $REPORT status $GRULK 2> err"
+[ "$(wait_status)" = 1 ] || fail "a hostile TERM: status $(cat status)"
+grep -q $'\033' err && fail "TERM reached the terminal raw: $(cat -v err)"
+grep -qF '\x1B]0;owned\x07' err || fail "a hostile TERM: $(cat err)"
+type_line clear
 
 # A recording that cannot be written whole is told after the game, status 1.
 run_grulk --seed 5 --record /dev/full "2>" err

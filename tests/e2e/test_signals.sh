@@ -60,6 +60,45 @@ kill -SEGV "$(grulk_pid)"
 terminal_as_before || fail "a crash left the terminal changed"
 type_line "clear"
 
+
+# The printout into a FIFO whose reader holds it full and takes nothing: each
+# ending signal still ends the game at once, the terminal as it was; with no
+# signal, the write gives up after 10 seconds and says so.
+type_line "cd $WORK"
+mkfifo "$WORK/grulk-printout.txt"
+for signal in TERM HUP INT none; do
+  (exec 3<> "$WORK/grulk-printout.txt"; head -c 65536 /dev/zero >&3; exec sleep 30) &
+  holder=$!
+  type_line clear
+  run_grulk --seed 5
+  to_first_turn
+  literal "q"
+  wait_for "Do you want a printout?"
+  pid=$(grulk_pid)
+  literal "y"
+  wait_for "Press any key when printer is ready."
+  literal " "
+  wait_for "Enter Name -->"
+  type_line "X"
+  sleep 0.5
+  kill -0 "$pid" 2> /dev/null || fail "the printout did not wait for the stalled reader"
+  if [ "$signal" = none ]; then
+    wait_for "Device timeout" 12
+  else
+    started=$(date +%s%N)
+    kill -"$signal" "$pid"
+    number=$(kill -l "$signal")
+    [ "$(wait_status 3)" = $((128 + number)) ] || fail "SIG$signal in a stalled printout: status $(cat "$WORK/status")"
+    waited=$((($(date +%s%N) - started) / 1000000))
+    [ "$waited" -lt 2000 ] || fail "SIG$signal in a stalled printout took $waited ms"
+    terminal_as_before || fail "SIG$signal in a stalled printout changed the terminal settings"
+  fi
+  kill "$holder"
+  wait "$holder" 2> /dev/null || true
+done
+kill -TERM "$(grulk_pid)" 2> /dev/null || true
+wait_status > /dev/null
+
 # A hang-up of the terminal itself ends the game instead of spinning.
 run_grulk
 wait_for "Grulk"

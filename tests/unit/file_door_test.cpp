@@ -51,11 +51,11 @@ std::string recordInto(const std::string& path, const std::optional<std::string>
     return file.finish();
 }
 
-std::string speakInto(const std::string& path) {
-    std::string problem;
-    Descriptor fd = openToAppend(path, problem);
-    if (!fd) return problem.empty() ? "refused" : problem;
-    return writeWithoutWaiting(fd.get(), "said\n") == 0 ? "" : "not written";
+std::string speakInto(const std::string& path, const std::vector<std::string>& gameFiles = {}) {
+    if (const auto allowed = maySpeakInto(path, gameFiles); !allowed) return allowed.error();
+    auto fd = openSpeechFile(path);
+    if (!fd) return fd.error().empty() ? "refused" : fd.error();
+    return writeWithin(fd->get(), "said\n") ? "" : "not written";
 }
 
 // Every writer of the door, by the kind of file it writes.
@@ -703,6 +703,186 @@ TEST_F(FileDoorTest, WhatAFileHoldsIsShownPrintable) {
     EXPECT_NE(table.find("\\x1B]0;owned\\x07"), std::string::npos) << table;
     std::stringstream rows(table);
     for (std::string row; std::getline(rows, row);) EXPECT_EQ(printableText(row), row) << "raw bytes in " << row;
+}
+
+}  // namespace
+
+namespace {
+
+// Rule: what holds bytes the game read replaces only the player's own file,
+// with a new private one; another user's is refused before the game.
+TEST_F(FileDoorTest, ARecordingReplacesOnlyThePlayersOwnFile) {
+    const std::string earlier = "grulk-recording 1\nprogram grulk 1.0\n";
+    struct Case {
+        const char* what;
+        std::function<std::string()> prepare;
+        const char* refusal;  // nullptr: replaced by a new private file
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the player's, readable by others",
+         [&] {
+             const std::string path = file("open.rec", earlier);
+             chmod(path.c_str(), 0644);
+             link(path.c_str(), (dir + "/other-name.rec").c_str());
+             return path;
+         },
+         nullptr, false},
+        {"another user's in a shared folder",
+         [&] {
+             const std::string path = folder("shared", 01777) + "/theirs.rec";
+             writeFile(path, earlier);
+             chown(path.c_str(), nobody, nobody);
+             chmod(path.c_str(), 0644);
+             return path;
+         },
+         "it is another user's file", true},
+        {"the player's, readable by others, in a folder that takes no new file",
+         [&] {
+             const std::string sealed = folder("sealed", 0700);
+             const std::string path = sealed + "/old.rec";
+             writeFile(path, earlier);
+             chmod(path.c_str(), 0644);
+             chmod(sealed.c_str(), 0500);
+             return path;
+         },
+         "others may read it", false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !isRoot()) continue;
+        if (!c.needsRoot && isRoot() && c.refusal != nullptr) continue;  // root writes any folder
+        const std::string path = c.prepare();
+        auto opened = StreamFile::openRecording(path, std::nullopt);
+        if (c.refusal != nullptr) {
+            const auto* problem = std::get_if<FileProblem>(&opened);
+            ASSERT_NE(problem, nullptr) << c.what;
+            EXPECT_TRUE(problem->refused) << c.what;
+            EXPECT_NE(problem->text.find(c.refusal), std::string::npos) << c.what << ": " << problem->text;
+            EXPECT_EQ(fileContents(path), earlier) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<StreamFile>(opened)) << c.what;
+        StreamFile& recording = std::get<StreamFile>(opened);
+        const ino_t before = inodeOf(path);
+        recording.begin();
+        std::fputs("grulk-recording 1\nread :secret.txt ok :TOP-SECRET\n", recording.stream());
+        EXPECT_EQ(recording.finish(), "") << c.what;
+        EXPECT_NE(inodeOf(path), before) << c.what << ": a new file";
+        struct stat info {};
+        stat(path.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.what;
+        EXPECT_EQ(fileContents(dir + "/other-name.rec"), earlier) << c.what << ": the other name sees nothing new";
+    }
+    chmod((dir + "/sealed").c_str(), 0700);
+}
+
+// Rule: the speech file is appended to when it is the player's, and never
+// goes into a terminal, the loaded game or the recording.
+TEST_F(FileDoorTest, TheSpeechFileGoesOnlyWhereItMay) {
+    const std::string load = file("game.grk", "saved\n");
+    const std::string recording = file("game.rec", "grulk-recording 1\n");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* refusal;  // nullptr: appended to
+        bool needsRoot;
+    };
+    const std::string theirs = folder("shared", 01777) + "/theirs.txt";
+    writeFile(theirs, "their words\n");
+    if (isRoot()) chown(theirs.c_str(), nobody, nobody);
+    const std::string mine = file("mine.txt", "earlier words\n");
+    const Case cases[] = {
+        {"the player's earlier file", mine, nullptr, false},
+        {"the loaded game", load, "a file the game reads or records into", false},
+        {"another name of the loaded game", (link(load.c_str(), (dir + "/hard.grk").c_str()), dir + "/hard.grk"),
+         "a file the game reads or records into", false},
+        {"the recording", recording, "a file the game reads or records into", false},
+        {"a terminal", ptsname(master), "it is a terminal", false},
+        {"another user's file", theirs, "it is another user's file", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !isRoot()) continue;
+        const std::string before = kindOf(c.path) == S_IFREG ? fileContents(c.path) : "";
+        const std::string said = speakInto(c.path, {load, recording});
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(said, "") << c.what;
+            EXPECT_EQ(fileContents(c.path), before + "said\n") << c.what;
+        } else {
+            EXPECT_NE(said.find(c.refusal), std::string::npos) << c.what << ": " << said;
+            if (!before.empty()) EXPECT_EQ(fileContents(c.path), before) << c.what;
+        }
+    }
+    close(master);
+}
+
+// Rule: no write waits for ever: a reader that takes nothing ends it after
+// the bound, told as such, and so does an ending signal.
+TEST_F(FileDoorTest, AWriteToAReaderThatTakesNothingEnds) {
+    const std::string fifo = dir + "/held.fifo";
+    mkfifo(fifo.c_str(), 0600);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // held open, never read
+    ASSERT_GE(reader, 0);
+    auto fd = openSpeechFile(fifo);
+    ASSERT_TRUE(fd.ok()) << fd.error();
+    const std::string block(1 << 20, 'x');  // more than a pipe holds
+    const auto start = std::chrono::steady_clock::now();
+    const auto written = writeWithin(fd->get(), block, 0.3);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "nothing read it for 10 seconds");
+    EXPECT_GE(secondsSince(start), 0.3);
+    EXPECT_LT(secondsSince(start), 2.0);
+    close(reader);
+}
+
+// Rule: a file the player did not name is read only when it is a regular
+// file, and opening it never waits (a FIFO held open by a writer).
+TEST_F(FileDoorTest, AReaderOfKeptFilesNeverWaitsOnAFifo) {
+    const std::string fifo = dir + "/scores";
+    mkfifo(fifo.c_str(), 0600);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
+    ASSERT_GE(writer, 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_FALSE(forEachLine(
+        fifo, [](const std::string&) {}, error));
+    EXPECT_EQ(error, fifo + ": not a regular file");
+    EXPECT_EQ(readFileFromDisk(fifo, 100).error, "Path/File access error");
+    EXPECT_LT(secondsSince(start), 1.0);
+    close(writer);
+}
+
+// Rule: a file set aside never replaces another: it takes a free name.
+TEST_F(FileDoorTest, ADamagedSaveIsMovedAsideOverNothing) {
+    const std::string damaged = file("hangup.grk", "damaged twice");
+    writeFile(damaged + ".damaged", "EARLIER");
+    writeFile(damaged + ".2.damaged", "EARLIER TOO");
+    const auto aside = moveAside(damaged, ".damaged");
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    EXPECT_EQ(*aside, damaged + ".3.damaged");
+    EXPECT_EQ(fileContents(*aside), "damaged twice");
+    EXPECT_EQ(fileContents(damaged + ".damaged"), "EARLIER");
+    EXPECT_EQ(fileContents(damaged + ".2.damaged"), "EARLIER TOO");
+    EXPECT_FALSE(fs::exists(damaged));
+}
+
+// Rule: a game saved at a hang-up is continued by one --resume only.
+TEST_F(FileDoorTest, AHangUpSaveIsClaimedOnce) {
+    const std::string save = file("hangup.grk", validSave());
+    const std::string taken = "continued elsewhere";
+    auto first = claimFile(save, taken);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(readFileFromDisk(save, 65536).error, "") << "the claimer still loads it";
+    const int other = inChild([&] { return claimFile(save, taken).ok() ? 0 : 1; });
+    EXPECT_EQ(other, 1) << "another process";
+    const auto again = claimFile(save, taken);
+    EXPECT_FALSE(again.ok()) << "another descriptor";
+    unlink(save.c_str());
+    first = Descriptor();
+    EXPECT_EQ(claimFile(save, taken).error(), taken) << "removed by the claimer";
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ TEST_F(KeptFilesTest, TwoGamesEndingAtOnceAppendWholeLines) {
     EXPECT_EQ(lines, 100);
 }
 
+// The newest game saved at a hang-up, as --resume looks for it.
+std::optional<std::string> newestHangUpSave() {
+    const std::vector<std::string> saves = hangUpSaves();
+    if (saves.empty()) return std::nullopt;
+    return saves.front();
+}
+
 TEST_F(KeptFilesTest, HangUpSavesGetNewNamesAndTheNewestIsFound) {
     EXPECT_FALSE(newestHangUpSave());
     std::string error;

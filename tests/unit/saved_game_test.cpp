@@ -18,6 +18,7 @@
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
 #include "session/ProgramFlow.h"
+#include "support/DiskFilesTable.h"
 #include "support/GameFixture.h"
 
 using namespace grulk;

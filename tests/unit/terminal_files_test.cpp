@@ -15,6 +15,7 @@
 #include "core/SavedGameFormat.h"
 #include "platforms/terminal/DiskFiles.h"
 #include "records/SavedGame.h"
+#include "support/DiskFilesTable.h"
 #include "support/GameFixture.h"
 
 using namespace grulk;
