@@ -23,12 +23,19 @@ std::string magnitude(double value) {
     const int after = significant > before ? significant - before : 0;
 
     if (before <= 7 && after <= 7) {
-        if (before <= 0) return "." + std::string(-before, '0') + digits;
+        if (before <= 0) {
+            std::string text(static_cast<std::size_t>(1 - before), '0');
+            text[0] = '.';
+            return text + digits;
+        }
         if (significant <= before) return digits + std::string(before - significant, '0');
         return digits.substr(0, before) + "." + digits.substr(before);
     }
     std::string text{digits[0]};
-    if (significant > 1) text += "." + digits.substr(1);
+    if (significant > 1) {
+        text += '.';
+        text.append(digits, 1);
+    }
     std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return text + buffer;
 }
@@ -40,7 +47,9 @@ std::string bareNumber(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
     const double v = value;
-    return (v < 0 ? "-" : "") + magnitude(std::fabs(v));
+    std::string text = v < 0 ? "-" : "";
+    text += magnitude(std::fabs(v));
+    return text;
 }
 
 std::string screenNumber(float value) {
