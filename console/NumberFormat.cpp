@@ -112,4 +112,50 @@ bool parseDecimal(std::string_view text, float& value) {
     return true;
 }
 
+namespace {
+
+// [-]digits[.digits][E|e[sign]digits], and nothing around it.
+bool isRecordedForm(std::string_view text) {
+    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && isDigit(text[at])) ++at;
+        return at > from;
+    };
+    if (!digits()) return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return false;
+    }
+    return at == text.size();
+}
+
+}  // namespace
+
+// strtod, not from_chars: the browser build's library has no from_chars for
+// floating point. The form is checked first, so strtod sees only decimals.
+std::optional<double> recordedNumber(std::string_view text) {
+    if (!isRecordedForm(text)) return std::nullopt;
+    const std::string copy(text);
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), nullptr);
+    if (errno != 0 || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> fraction(std::string_view text) {
+    const auto slash = text.find('/');
+    float dividend = 0;
+    if (!parseDecimal(text.substr(0, slash), dividend)) return std::nullopt;
+    if (slash == std::string_view::npos) return dividend;
+    float divisor = 0;
+    if (!parseDecimal(text.substr(slash + 1), divisor) || divisor == 0) return std::nullopt;
+    return static_cast<double>(dividend) / divisor;
+}
+
 }  // namespace grulk

@@ -1,13 +1,12 @@
 #include "recording/Recording.h"
 
-#include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/Console.h"
 #include "console/FileErrors.h"
+#include "console/NumberFormat.h"
 
 namespace grulk {
 
@@ -25,38 +24,6 @@ std::string number(double value) {
 // The longest time a recording may hold, in seconds: over thirty years, so
 // that a wait for it stays a sound number of nanoseconds at any speed.
 constexpr double latestTime = 1e9;
-
-// Whether text is a decimal number as printf writes one: digits, a fraction,
-// an exponent (no blanks, no hexadecimal, no inf or nan).
-bool isDecimal(const std::string& text) {
-    std::size_t at = text[0] == '-' ? 1 : 0;
-    const auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-        return at > from;
-    };
-    if (!digits()) return false;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        if (!digits()) return false;
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (!digits()) return false;
-    }
-    return at == text.size();
-}
-
-// A finite number, as the recorder writes them; nullopt for anything else.
-std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty() || !isDecimal(text)) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
@@ -196,7 +163,7 @@ ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_
         throw ReplayError{"the recording is of format version " + version + "; this grulk replays version " +
                           std::to_string(recordingVersion)};
     header("program grulk ");
-    const auto seed = seedNamed(header("seed "));
+    const auto seed = wholeNumber<std::uint32_t>(header("seed "));
     if (!seed) throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
     start_.seed = *seed;
     random_.seed(start_.seed);
@@ -228,7 +195,7 @@ std::optional<RecordedEvent> ReplayPlatform::readEvent() {
     // A line the recorder did not finish (a crash in mid-write) ends the recording.
     if (c == EOF) return std::nullopt;
     std::vector<std::string> words = splitWords(line);
-    const auto time = parseNumber(words[0]);
+    const auto time = recordedNumber(words[0]);
     if (!time || words.size() < 2)
         throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
     // Times since the start, in the order they came: never negative, never back.
@@ -270,9 +237,8 @@ RecordedEvent ReplayPlatform::next(std::string_view wanted) {
         const std::string how = word(*event, 0);
         if (how == "signal") {
             const std::string number = word(*event, 1);
-            const int signal = number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos
-                                   ? std::atoi(number.c_str())
-                                   : 0;
+            // At most two digits, as the recorder writes a signal's number.
+            const int signal = number.size() <= 2 ? static_cast<int>(wholeNumber<unsigned>(number).value_or(0)) : 0;
             if (signal < 1 || signal > 64)
                 throw ReplayError{"line " + std::to_string(event->line) + " is damaged: the signal the game ended by"};
             throw ProgramExit{128 + signal, signal, signal == SIGTERM || signal == SIGHUP};
@@ -300,7 +266,7 @@ void ReplayPlatform::dropTypedAhead() {
 double ReplayPlatform::clockSeconds() {
     const RecordedEvent event = next("reads the clock");
     if (event.kind != "clock") mismatch(event, "reads the clock");
-    const auto value = parseNumber(word(event, 0));
+    const auto value = recordedNumber(word(event, 0));
     if (!value || *value < 0 || *value >= 86400)
         throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a clock reading"};
     return *value;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/StartOptions.h"
+#include "console/NumberFormat.h"
 
 namespace grulk {
 
@@ -88,12 +88,12 @@ std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string
         else if (name == "--record") options.record = *value;
         else if (name == "--replay") options.replay = *value;
         else if (name == "--watch") {
-            const auto place = seedNamed(*value);
+            const auto place = wholeNumber<std::uint32_t>(*value);
             if (!place || *place == 0) return UsageError{"--watch wants a place 1 or more, not '" + *value + "'"};
             options.watch = *place;
         } else if (name == "--speak") options.speak = *value;
         else if (name == "--seed") {
-            options.seed = seedNamed(*value);
+            options.seed = wholeNumber<std::uint32_t>(*value);
             if (!options.seed) return UsageError{"--seed wants a whole number 0 to 4294967295, not '" + *value + "'"};
         } else if (name == "--speed") {
             const auto speed = speedNamed(*value);
