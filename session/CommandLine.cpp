@@ -1,7 +1,5 @@
 #include "session/CommandLine.h"
 
-#include <set>
-
 #include "console/NumberFormat.h"
 
 namespace grulk {
@@ -131,9 +129,8 @@ std::string withValues(std::string_view form) {
 }
 
 // The rules between options, once each has been taken.
-Result<void> checkTogether(const Options& options, const std::set<std::string_view>& given) {
+Result<void> checkTogether(const Options& options, bool speedGiven) {
     const bool replaying = options.replay || options.watch;
-    const bool speedGiven = given.count("--speed") != 0;
     if (options.replay && options.watch) return failure("--replay and --watch do not go together");
     if (options.speak && (replaying || options.scores)) return failure("--speak goes only with a game played");
     if (replaying && (options.seed || options.load || options.record || options.resume))
@@ -180,7 +177,7 @@ std::string usageText() {
 
 Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Program program) {
     Options options;
-    std::set<std::string_view> given;
+    bool speedGiven = false;  // even at 1, the speed it goes anyway
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") {
             if (i + 1 < arguments.size()) return failure("unexpected argument '" + arguments[i + 1] + "'");
@@ -210,10 +207,10 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Prog
                 return failure(read.error());
             }
         }
-        given.insert(row->name);
+        speedGiven = speedGiven || row->read == readSpeed;
     }
     if (options.help || options.version) return options;
-    if (auto together = checkTogether(options, given); !together) return failure(together.error());
+    if (auto together = checkTogether(options, speedGiven); !together) return failure(together.error());
     return options;
 }
 
