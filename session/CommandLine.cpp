@@ -164,9 +164,15 @@ std::string usageText() {
     for (const OptionRow& row : rows) {
         if (!row.takenBy(Program::terminal)) continue;
         std::string names = "  ";
-        if (!row.shortName.empty()) names += std::string(row.shortName) + ", ";
+        if (!row.shortName.empty()) {
+            names += row.shortName;
+            names += ", ";
+        }
         names += row.name;
-        if (!row.argument.empty()) names += " " + std::string(row.argument);
+        if (!row.argument.empty()) {
+            names += ' ';
+            names += row.argument;
+        }
         names.resize(std::max<std::size_t>(names.size() + 1, 18), ' ');
         text += names;
         text += row.help;
