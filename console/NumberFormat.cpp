@@ -23,12 +23,19 @@ std::string magnitude(double value) {
     const int after = significant > before ? significant - before : 0;
 
     if (before <= 7 && after <= 7) {
-        if (before <= 0) return "." + std::string(-before, '0') + digits;
+        if (before <= 0) {
+            std::string text(static_cast<std::size_t>(1 - before), '0');
+            text[0] = '.';
+            return text + digits;
+        }
         if (significant <= before) return digits + std::string(before - significant, '0');
         return digits.substr(0, before) + "." + digits.substr(before);
     }
     std::string text{digits[0]};
-    if (significant > 1) text += "." + digits.substr(1);
+    if (significant > 1) {
+        text += '.';
+        text.append(digits, 1);
+    }
     std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return text + buffer;
 }
@@ -40,7 +47,9 @@ std::string bareNumber(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
     const double v = value;
-    return (v < 0 ? "-" : "") + magnitude(std::fabs(v));
+    std::string text = v < 0 ? "-" : "";
+    text += magnitude(std::fabs(v));
+    return text;
 }
 
 std::string screenNumber(float value) {
@@ -101,6 +110,52 @@ bool parseDecimal(std::string_view text, float& value) {
     }
     value = parsed;
     return true;
+}
+
+namespace {
+
+// [-]digits[.digits][E|e[sign]digits], and nothing around it.
+bool isRecordedForm(std::string_view text) {
+    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && isDigit(text[at])) ++at;
+        return at > from;
+    };
+    if (!digits()) return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return false;
+    }
+    return at == text.size();
+}
+
+}  // namespace
+
+// strtod, not from_chars: the browser build's library has no from_chars for
+// floating point. The form is checked first, so strtod sees only decimals.
+std::optional<double> recordedNumber(std::string_view text) {
+    if (!isRecordedForm(text)) return std::nullopt;
+    const std::string copy(text);
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), nullptr);
+    if (errno != 0 || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> fraction(std::string_view text) {
+    const auto slash = text.find('/');
+    float dividend = 0;
+    if (!parseDecimal(text.substr(0, slash), dividend)) return std::nullopt;
+    if (slash == std::string_view::npos) return dividend;
+    float divisor = 0;
+    if (!parseDecimal(text.substr(slash + 1), divisor) || divisor == 0) return std::nullopt;
+    return static_cast<double>(dividend) / divisor;
 }
 
 }  // namespace grulk

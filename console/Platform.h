@@ -42,6 +42,9 @@ struct ProgramExit {
     int status;
     int signal = 0;
     bool hungUp = false;  // the terminal hung up, or SIGTERM: the game in play is worth keeping
+    // Why the run stopped when the game did not end it (a replay that cannot
+    // go on), for standard error; empty otherwise.
+    std::string reason = {};
 };
 
 // The bytes of a file, or the error text for the player.

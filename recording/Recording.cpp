@@ -1,7 +1,5 @@
 #include "recording/Recording.h"
 
-#include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "console/Console.h"
 #include "console/FileErrors.h"
 #include "console/GridDiff.h"
+#include "console/NumberFormat.h"
 
 namespace grulk {
 
@@ -26,38 +25,6 @@ std::string number(double value) {
 // The longest time a recording may hold, in seconds: over thirty years, so
 // that a wait for it stays a sound number of nanoseconds at any speed.
 constexpr double latestTime = 1e9;
-
-// Whether text is a decimal number as printf writes one: digits, a fraction,
-// an exponent (no blanks, no hexadecimal, no inf or nan).
-bool isDecimal(const std::string& text) {
-    std::size_t at = text[0] == '-' ? 1 : 0;
-    const auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-        return at > from;
-    };
-    if (!digits()) return false;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        if (!digits()) return false;
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (!digits()) return false;
-    }
-    return at == text.size();
-}
-
-// A finite number, as the recorder writes them; nullopt for anything else.
-std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty() || !isDecimal(text)) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
@@ -181,105 +148,134 @@ void RecordingPlatform::recordEnd(const ProgramExit& end) {
     else write("end exit " + std::to_string(end.status));
 }
 
-ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view) : in_(in), view_(view) {
-    const auto header = [&](std::string_view what) {
+std::string replayStopped(std::string_view why) { return "the replay stopped: " + std::string(why); }
+
+Result<StartOptions> readRecordingHeader(std::FILE* in) {
+    int lineNumber = 0;
+    // The line's text after what, or nullopt when it does not begin so.
+    const auto header = [&](std::string_view what) -> std::optional<std::string> {
         std::string line;
         int c = 0;
-        while ((c = std::fgetc(in_)) != EOF && c != '\n' && line.size() < 200) line += static_cast<char>(c);
-        ++line_;
-        if (line.rfind(what, 0) != 0)
-            throw ReplayError{"line " + std::to_string(line_) + " is not a recording's header: it should begin '" +
-                              std::string(what) + "'"};
+        while ((c = std::fgetc(in)) != EOF && c != '\n' && line.size() < 200) line += static_cast<char>(c);
+        ++lineNumber;
+        if (line.rfind(what, 0) != 0) return std::nullopt;
         return line.substr(what.size());
     };
-    const std::string version = header("grulk-recording ");
-    if (version != std::to_string(recordingVersion))
-        throw ReplayError{"the recording is of format version " + version + "; this grulk replays version " +
-                          std::to_string(recordingVersion)};
-    header("program grulk ");
-    const auto seed = seedNamed(header("seed "));
-    if (!seed) throw ReplayError{"line 3: the seed is not a whole number 0 to 4294967295"};
-    start_.seed = *seed;
-    random_.seed(start_.seed);
-    const std::string start = header("");
-    const auto blank = start.find(' ');
-    const std::string how = start.substr(0, blank);
-    if (blank == std::string::npos || (how != "load" && how != "resume"))
-        throw ReplayError{"line 4 is damaged: it should say how the game started"};
-    const std::string name = start.substr(blank + 1);
+    const auto notHeader = [&](std::string_view what) {
+        return failure("line " + std::to_string(lineNumber) + " is not a recording's header: it should begin '" +
+                       std::string(what) + "'");
+    };
+    const auto version = header("grulk-recording ");
+    if (!version) return notHeader("grulk-recording ");
+    if (*version != std::to_string(recordingVersion))
+        return failure("the recording is of format version " + *version + "; this grulk replays version " +
+                       std::to_string(recordingVersion));
+    if (!header("program grulk ")) return notHeader("program grulk ");
+    const auto seedLine = header("seed ");
+    if (!seedLine) return notHeader("seed ");
+    const auto seed = wholeNumber<std::uint32_t>(*seedLine);
+    if (!seed) return failure("line 3: the seed is not a whole number 0 to 4294967295");
+    StartOptions start;
+    start.seed = *seed;
+    const std::string how = *header("");
+    const auto blank = how.find(' ');
+    const std::string kind = how.substr(0, blank);
+    if (blank == std::string::npos || (kind != "load" && kind != "resume"))
+        return failure("line 4 is damaged: it should say how the game started");
+    const std::string name = how.substr(blank + 1);
     if (name != "-") {
-        start_.load = unescapeField(name);
-        if (!start_.load) throw ReplayError{"line 4 is damaged: the name of the saved game"};
-        start_.removeAfterLoad = how == "resume";
+        start.load = unescapeField(name);
+        if (!start.load) return failure("line 4 is damaged: the name of the saved game");
+        start.removeAfterLoad = kind == "resume";
     }
+    return start;
 }
 
-std::optional<RecordedEvent> ReplayPlatform::readEvent() {
+namespace {
+
+// A replay that cannot go on ends the game from wherever it waits.
+[[noreturn]] void stop(const std::string& why) { throw ProgramExit{1, 0, false, replayStopped(why)}; }
+
+template <class T>
+T taken(Result<T> result) {
+    if (!result) stop(result.error());
+    return std::move(*result);
+}
+
+std::string mismatch(const RecordedEvent& event, std::string_view wanted) {
+    return "line " + std::to_string(event.line) + ": the recording has '" + event.kind + "' where the game " +
+           std::string(wanted);
+}
+
+Result<std::string> wordOf(const RecordedEvent& event, std::size_t index) {
+    if (index >= event.words.size())
+        return failure("line " + std::to_string(event.line) + " is damaged: '" + event.kind + "' lacks a part");
+    return event.words[index];
+}
+
+Result<std::string> fieldOf(const RecordedEvent& event, std::size_t index) {
+    const auto word = wordOf(event, index);
+    if (!word) return word;
+    auto value = unescapeField(*word);
+    if (!value) return failure("line " + std::to_string(event.line) + " is damaged: a field of '" + event.kind + "'");
+    return std::move(*value);
+}
+
+std::string word(const RecordedEvent& event, std::size_t index) { return taken(wordOf(event, index)); }
+std::string field(const RecordedEvent& event, std::size_t index) { return taken(fieldOf(event, index)); }
+
+}  // namespace
+
+ReplayPlatform::ReplayPlatform(std::FILE* in, ReplayView& view, const StartOptions& recorded) : in_(in), view_(view) {
+    random_.seed(recorded.seed);
+}
+
+Result<std::optional<RecordedEvent>> ReplayPlatform::readEvent() {
     std::string line;
     int c = 0;
     bool any = false;
     while ((c = std::fgetc(in_)) != EOF) {
         any = true;
         if (c == '\n') break;
-        if (line.size() >= longestLine) throw ReplayError{"line " + std::to_string(line_ + 1) + " is too long"};
+        if (line.size() >= longestLine) return failure("line " + std::to_string(line_ + 1) + " is too long");
         line += static_cast<char>(c);
     }
-    if (!any) return std::nullopt;
+    if (!any) return std::optional<RecordedEvent>();
     ++line_;
     // A line the recorder did not finish (a crash in mid-write) ends the recording.
-    if (c == EOF) return std::nullopt;
+    if (c == EOF) return std::optional<RecordedEvent>();
     std::vector<std::string> words = splitWords(line);
-    const auto time = parseNumber(words[0]);
+    const auto time = recordedNumber(words[0]);
     if (!time || words.size() < 2)
-        throw ReplayError{"line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'"};
+        return failure("line " + std::to_string(line_) + " is damaged: '" + line.substr(0, 60) + "'");
     // Times since the start, in the order they came: never negative, never back.
     if (*time < 0 || *time > latestTime)
-        throw ReplayError{"line " + std::to_string(line_) + " is damaged: its time " + words[0] +
-                          " is not a time since the start of the game"};
+        return failure("line " + std::to_string(line_) + " is damaged: its time " + words[0] +
+                       " is not a time since the start of the game");
     if (*time < lastTime_)
-        throw ReplayError{"line " + std::to_string(line_) + " is damaged: its time " + words[0] +
-                          " comes before the time of the line above it"};
+        return failure("line " + std::to_string(line_) + " is damaged: its time " + words[0] +
+                       " comes before the time of the line above it");
     lastTime_ = *time;
-    RecordedEvent event{*time, words[1], {words.begin() + 2, words.end()}, line_};
-    return event;
-}
-
-void ReplayPlatform::mismatch(const RecordedEvent& event, std::string_view wanted) const {
-    throw ReplayError{"line " + std::to_string(event.line) + ": the recording has '" + event.kind +
-                      "' where the game " + std::string(wanted)};
-}
-
-std::string ReplayPlatform::word(const RecordedEvent& event, std::size_t index) const {
-    if (index >= event.words.size())
-        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: '" + event.kind + "' lacks a part"};
-    return event.words[index];
-}
-
-std::string ReplayPlatform::field(const RecordedEvent& event, std::size_t index) const {
-    const auto value = unescapeField(word(event, index));
-    if (!value)
-        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a field of '" + event.kind + "'"};
-    return *value;
+    return std::optional(RecordedEvent{*time, words[1], {words.begin() + 2, words.end()}, line_});
 }
 
 // The next event, which must be of the kind the game's call expects; an
 // ending recorded where the game waits is the ending the game had.
 RecordedEvent ReplayPlatform::next(std::string_view wanted) {
-    auto event = readEvent();
-    if (!event) throw ReplayCutShort{};
+    auto event = taken(readEvent());
+    if (!event) throw ProgramExit{0, 0, false, std::string(replayCutShort)};
     if (event->kind == "end") {
         const std::string how = word(*event, 0);
         if (how == "signal") {
             const std::string number = word(*event, 1);
-            const int signal = number.size() <= 2 && number.find_first_not_of("0123456789") == std::string::npos
-                                   ? std::atoi(number.c_str())
-                                   : 0;
+            // At most two digits, as the recorder writes a signal's number.
+            const int signal = number.size() <= 2 ? static_cast<int>(wholeNumber<unsigned>(number).value_or(0)) : 0;
             if (signal < 1 || signal > 64)
-                throw ReplayError{"line " + std::to_string(event->line) + " is damaged: the signal the game ended by"};
+                stop("line " + std::to_string(event->line) + " is damaged: the signal the game ended by");
             throw ProgramExit{128 + signal, signal, signal == SIGTERM || signal == SIGHUP};
         }
         if (how == "hangup") throw ProgramExit{128 + SIGHUP, 0, true};
-        mismatch(*event, wanted);
+        stop(mismatch(*event, wanted));
     }
     return *event;
 }
@@ -290,26 +286,26 @@ std::optional<Key> ReplayPlatform::readKey(std::optional<double> seconds) {
     view_.waitUntil(event.time);
     if (event.kind == "key") return field(event, 0);
     if (event.kind == "timeout" && seconds) return std::nullopt;
-    mismatch(event, wanted);
+    stop(mismatch(event, wanted));
 }
 
 void ReplayPlatform::dropTypedAhead() {
     const RecordedEvent event = next("drops the keys typed ahead");
-    if (event.kind != "drop") mismatch(event, "drops the keys typed ahead");
+    if (event.kind != "drop") stop(mismatch(event, "drops the keys typed ahead"));
 }
 
 double ReplayPlatform::clockSeconds() {
     const RecordedEvent event = next("reads the clock");
-    if (event.kind != "clock") mismatch(event, "reads the clock");
-    const auto value = parseNumber(word(event, 0));
+    if (event.kind != "clock") stop(mismatch(event, "reads the clock"));
+    const auto value = recordedNumber(word(event, 0));
     if (!value || *value < 0 || *value >= 86400)
-        throw ReplayError{"line " + std::to_string(event.line) + " is damaged: a clock reading"};
+        stop("line " + std::to_string(event.line) + " is damaged: a clock reading");
     return *value;
 }
 
 std::string ReplayPlatform::printLine(const std::string&) {
     const RecordedEvent event = next("prints a line");
-    if (event.kind != "print") mismatch(event, "prints a line");
+    if (event.kind != "print") stop(mismatch(event, "prints a line"));
     const std::string how = word(event, 0);
     if (how == "ok") return {};
     if (how == "error") return field(event, 1);
@@ -318,7 +314,7 @@ std::string ReplayPlatform::printLine(const std::string&) {
 
 FileRead ReplayPlatform::readFile(const std::string& name, std::size_t) {
     const RecordedEvent event = next("reads the file '" + name + "'");
-    if (event.kind != "read" || field(event, 0) != name) mismatch(event, "reads the file '" + name + "'");
+    if (event.kind != "read" || field(event, 0) != name) stop(mismatch(event, "reads the file '" + name + "'"));
     FileRead file;
     const std::string how = word(event, 1);
     if (how == "error") file.error = field(event, 2);
@@ -329,27 +325,35 @@ FileRead ReplayPlatform::readFile(const std::string& name, std::size_t) {
 
 std::string ReplayPlatform::replaceFile(const std::string& name, const std::string& bytes) {
     const RecordedEvent event = next("saves the file '" + name + "'");
-    if (event.kind != "write" || field(event, 0) != name) mismatch(event, "saves the file '" + name + "'");
+    if (event.kind != "write" || field(event, 0) != name) stop(mismatch(event, "saves the file '" + name + "'"));
     if (word(event, 1) == "error") return field(event, 2);
     if (field(event, 2) != bytes)
-        throw ReplayError{"line " + std::to_string(event.line) + ": the game saves other bytes to '" + name +
-                          "' than the recording holds"};
+        stop("line " + std::to_string(event.line) + ": the game saves other bytes to '" + name +
+             "' than the recording holds");
     if (onSave) onSave(name, bytes);
     return {};
 }
 
 std::string ReplayPlatform::removeFile(const std::string& name) {
     const RecordedEvent event = next("removes the file '" + name + "'");
-    if (event.kind != "remove" || field(event, 0) != name) mismatch(event, "removes the file '" + name + "'");
+    if (event.kind != "remove" || field(event, 0) != name) stop(mismatch(event, "removes the file '" + name + "'"));
     return word(event, 1) == "ok" ? std::string() : field(event, 2);
 }
 
-void ReplayPlatform::finish(const ProgramExit& end) {
+Result<void> ReplayPlatform::finish(const ProgramExit& end) {
     const auto event = readEvent();
-    if (!event) return;  // recorded without its end: nothing to compare
+    if (!event) return failure(event.error());
+    if (!*event) return {};  // recorded without its end: nothing to compare
     const std::string wanted = "ends with status " + std::to_string(end.status);
-    if (event->kind != "end" || word(*event, 0) != "exit" || word(*event, 1) != std::to_string(end.status))
-        mismatch(*event, wanted);
+    const RecordedEvent& last = **event;
+    if (last.kind != "end") return failure(mismatch(last, wanted));
+    const auto how = wordOf(last, 0);
+    if (!how) return failure(how.error());
+    if (*how != "exit") return failure(mismatch(last, wanted));
+    const auto status = wordOf(last, 1);
+    if (!status) return failure(status.error());
+    if (*status != std::to_string(end.status)) return failure(mismatch(last, wanted));
+    return {};
 }
 
 void ScreenWriter::present(const Grid& grid) {

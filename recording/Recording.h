@@ -33,6 +33,7 @@
 
 #include "console/Platform.h"
 #include "console/Random.h"
+#include "console/Result.h"
 #include "console/Version.h"
 #include "core/StartOptions.h"
 
@@ -84,14 +85,19 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// The recording cannot be replayed on: damaged, of another version, or not
-// what the game asks for. message names the line and the event.
-struct ReplayError {
-    std::string message;
-};
+// How a replay that cannot go on is told: the recording is damaged, of
+// another version, or not what the game asks for (the text names the line and
+// the event).
+std::string replayStopped(std::string_view why);
 
-// The recording ends before the game does (it was cut short by a crash).
-struct ReplayCutShort {};
+// Why a replay ends when its recording ends before the game does (it was cut
+// short by a crash): a ProgramExit of status 0 with this reason.
+constexpr std::string_view replayCutShort = "the recording ends here, before the game did (it was cut short)";
+
+// Reads a recording's four header lines: how the recorded game started, its
+// seed, the saved game it started with, and whether that was a hang-up save
+// that the game removed once loaded.
+Result<StartOptions> readRecordingHeader(std::FILE* in);
 
 // Where a replay shows the game and keeps its pace.
 class ReplayView {
@@ -106,12 +112,9 @@ public:
 // reads no clock, keyboard or file of its own, and writes nothing.
 class ReplayPlatform : public Platform {
 public:
-    // Reads the header; throws ReplayError.
-    ReplayPlatform(std::FILE* in, ReplayView& view);
-
-    // How the recorded game started: its seed, the saved game it started
-    // with, and whether that was a hang-up save that the game removed once loaded.
-    const StartOptions& recordedStart() const { return start_; }
+    // Reads the events after the header that readRecordingHeader read. A
+    // call that the recording cannot answer throws ProgramExit with the reason.
+    ReplayPlatform(std::FILE* in, ReplayView& view, const StartOptions& recorded);
 
     void present(const Grid& grid) override { view_.present(grid); }
     std::optional<Key> readKey(std::optional<double> seconds) override;
@@ -126,22 +129,18 @@ public:
     std::string removeFile(const std::string& name) override;
 
     // The game ended by itself: the recording must say the same.
-    void finish(const ProgramExit& end);
+    Result<void> finish(const ProgramExit& end);
 
     // Told of every file the game saves, once its bytes are found the recorded ones.
     std::function<void(const std::string& name, const std::string& bytes)> onSave;
 
 private:
     RecordedEvent next(std::string_view wanted);
-    std::optional<RecordedEvent> readEvent();
-    [[noreturn]] void mismatch(const RecordedEvent& event, std::string_view wanted) const;
-    std::string field(const RecordedEvent& event, std::size_t index) const;
-    std::string word(const RecordedEvent& event, std::size_t index) const;
+    Result<std::optional<RecordedEvent>> readEvent();
 
     std::FILE* in_;
     ReplayView& view_;
-    StartOptions start_;
-    int line_ = 0;
+    int line_ = 4;  // the header's
     double lastTime_ = 0;
     GameRandom random_;
 };

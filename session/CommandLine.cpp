@@ -1,10 +1,6 @@
 #include "session/CommandLine.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
-#include "core/StartOptions.h"
+#include "console/NumberFormat.h"
 
 namespace grulk {
 
@@ -14,109 +10,213 @@ namespace {
 constexpr double slowestSpeed = 1.0 / 64;
 constexpr double fastestSpeed = 1024;
 
-std::optional<double> speedNamed(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !(value >= slowestSpeed && value <= fastestSpeed))
-        return std::nullopt;
-    return value;
+constexpr unsigned terminal = static_cast<unsigned>(Program::terminal);
+constexpr unsigned browser = static_cast<unsigned>(Program::browser);
+
+Result<void> readSeed(Options& options, const std::string& value) {
+    options.seed = wholeNumber<std::uint32_t>(value);
+    if (!options.seed) return failure("--seed wants a whole number 0 to 4294967295, not '" + value + "'");
+    return {};
 }
 
-// The short options and their long names.
-std::string longName(const std::string& argument) {
-    if (argument == "-h") return "--help";
-    if (argument == "-V") return "--version";
-    return argument;
+Result<void> readPlace(Options& options, const std::string& value) {
+    const auto place = wholeNumber<std::uint32_t>(value);
+    if (!place || *place == 0) return failure("--watch wants a place 1 or more, not '" + value + "'");
+    options.watch = *place;
+    return {};
+}
+
+Result<void> readSpeed(Options& options, const std::string& value) {
+    const auto speed = fraction(value);
+    if (!speed || !(*speed >= slowestSpeed && *speed <= fastestSpeed))
+        return failure("--speed wants a number from 1/64 (0.015625) to 1024, not '" + value + "'");
+    options.speed = *speed;
+    return {};
+}
+
+const OptionRow rows[] = {
+    {.name = "--seed",
+     .argument = "N",
+     .help = "play the game of seed N (a whole number 0 to 4294967295)",
+     .programs = terminal | browser,
+     .read = readSeed},
+    {.name = "--load",
+     .argument = "FILE",
+     .help = "start with the saved game FILE",
+     .programs = terminal,
+     .file = &Options::load},
+    {.name = "--resume",
+     .help = "continue the game saved when the terminal last hung up",
+     .programs = terminal,
+     .flag = &Options::resume},
+    {.name = "--record",
+     .argument = "FILE",
+     .help = "record the game into FILE, to replay it later",
+     .programs = terminal,
+     .file = &Options::record},
+    {.name = "--speak",
+     .argument = "FILE",
+     .help = "append the game in words to FILE, a line at a time (a FIFO)",
+     .programs = terminal,
+     .file = &Options::speak},
+    {.name = "--replay",
+     .argument = "FILE",
+     .help = "show a recorded game as it was played",
+     .programs = terminal | browser,
+     .file = &Options::replay},
+    {.name = "--watch",
+     .argument = "P",
+     .help = "replay the kept game at place P of --scores --all",
+     .programs = terminal,
+     .read = readPlace},
+    {.name = "--speed",
+     .argument = "X",
+     .help = "replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)",
+     .programs = terminal,
+     .read = readSpeed},
+    {.name = "--screens",
+     .help = "replay without a terminal: every screen to standard output",
+     .programs = terminal,
+     .flag = &Options::screens},
+    {.name = "--asciicast",
+     .help = "replay without a terminal: an asciicast (version 2) to standard output; no --speed",
+     .programs = terminal,
+     .flag = &Options::asciicast},
+    {.name = "--scores", .help = "the ten best games played here", .programs = terminal, .flag = &Options::scores},
+    {.name = "--all", .help = "with --scores: every game", .programs = terminal, .flag = &Options::all},
+    {.name = "--help", .shortName = "-h", .help = "this text", .programs = terminal, .flag = &Options::help},
+    {.name = "--version",
+     .shortName = "-V",
+     .help = "the program's name, version and licence",
+     .programs = terminal,
+     .flag = &Options::version},
+    {.name = "--continue", .programs = browser, .flag = &Options::continueInPlay},
+    {.name = "--watch", .programs = browser, .flag = &Options::atPagePace},
+};
+
+constexpr std::string_view forms[] = {
+    "[--seed] [--load | --resume] [--record] [--speak]",
+    "--replay | --watch [--speed] [--screens | --asciicast]",
+    "--scores [--all] | --help | --version",
+};
+
+const OptionRow* rowNamed(std::string_view name, Program program) {
+    for (const OptionRow& row : rows)
+        if ((row.name == name || (!row.shortName.empty() && row.shortName == name)) && row.takenBy(program))
+            return &row;
+    return nullptr;
+}
+
+// A form with each option's value named after it.
+std::string withValues(std::string_view form) {
+    std::string text;
+    std::size_t at = 0;
+    while (at < form.size()) {
+        if (form[at] != '-') {
+            text += form[at++];
+            continue;
+        }
+        const std::size_t end = std::min(form.find_first_of(" ]", at), form.size());
+        const std::string_view name = form.substr(at, end - at);
+        text += name;
+        if (const OptionRow* row = rowNamed(name, Program::terminal); row && !row->argument.empty()) {
+            text += ' ';
+            text += row->argument;
+        }
+        at = end;
+    }
+    return text;
+}
+
+// The rules between options, once each has been taken.
+Result<void> checkTogether(const Options& options, bool speedGiven) {
+    const bool replaying = options.replay || options.watch;
+    if (options.replay && options.watch) return failure("--replay and --watch do not go together");
+    if (options.speak && (replaying || options.scores)) return failure("--speak goes only with a game played");
+    if (replaying && (options.seed || options.load || options.record || options.resume))
+        return failure("--replay and --watch do not go with --seed, --load, --resume or --record");
+    if (!replaying && (options.screens || options.asciicast || speedGiven))
+        return failure("--screens, --asciicast and --speed go only with --replay or --watch");
+    if (options.screens && options.asciicast) return failure("--screens and --asciicast do not go together");
+    if (options.asciicast && speedGiven)
+        return failure("--asciicast and --speed do not go together: the cast keeps the recorded times");
+    if (options.load && options.resume) return failure("--load and --resume do not go together");
+    if (options.all && !options.scores) return failure("--all goes only with --scores");
+    if (options.scores && (replaying || options.seed || options.load || options.record || options.resume))
+        return failure("--scores goes alone");
+    return {};
 }
 
 }  // namespace
 
+std::span<const OptionRow> optionTable() { return rows; }
+
+std::span<const std::string_view> commandForms() { return forms; }
+
 std::string usageText() {
-    return "usage: grulk [--seed N] [--load FILE | --resume] [--record FILE] [--speak FILE]\n"
-           "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
-           "       grulk --scores [--all] | --help | --version\n"
-           "\n"
-           "  --seed N        play the game of seed N (a whole number 0 to 4294967295)\n"
-           "  --load FILE     start with the saved game FILE\n"
-           "  --resume        continue the game saved when the terminal last hung up\n"
-           "  --record FILE   record the game into FILE, to replay it later\n"
-           "  --speak FILE    append the game in words to FILE, a line at a time (a FIFO)\n"
-           "  --replay FILE   show a recorded game as it was played\n"
-           "  --watch P       replay the kept game at place P of --scores --all\n"
-           "  --speed X       replay X times as fast, 1/64 to 1024 (a key pauses, q ends it)\n"
-           "  --screens       replay without a terminal: every screen to standard output\n"
-           "  --asciicast     replay without a terminal: an asciicast (version 2) to standard output\n"
-           "  --scores        the ten best games played here (--all: every game)\n"
-           "  -h, --help      this text\n"
-           "  -V, --version   the program's name, version and licence\n";
+    std::string text;
+    for (const std::string_view form : forms) {
+        text += text.empty() ? "usage: grulk " : "       grulk ";
+        text += withValues(form);
+        text += '\n';
+    }
+    text += '\n';
+    for (const OptionRow& row : rows) {
+        if (!row.takenBy(Program::terminal)) continue;
+        std::string names = "  ";
+        if (!row.shortName.empty()) {
+            names += row.shortName;
+            names += ", ";
+        }
+        names += row.name;
+        if (!row.argument.empty()) {
+            names += ' ';
+            names += row.argument;
+        }
+        names.resize(std::max<std::size_t>(names.size() + 1, 18), ' ');
+        text += names;
+        text += row.help;
+        text += '\n';
+    }
+    return text;
 }
 
-std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Program program) {
     Options options;
-    bool speedGiven = false;
+    bool speedGiven = false;  // even at 1, the speed it goes anyway
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") {
-            if (i + 1 < arguments.size()) return UsageError{"unexpected argument '" + arguments[i + 1] + "'"};
+            if (i + 1 < arguments.size()) return failure("unexpected argument '" + arguments[i + 1] + "'");
             break;
         }
-        std::string name = longName(arguments[i]);
+        std::string name = arguments[i];
         std::optional<std::string> value;
         if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = name == "--seed" || name == "--load" || name == "--record" || name == "--replay" ||
-                                name == "--watch" || name == "--speed" || name == "--speak";
-        const bool flag = name == "--help" || name == "--version" || name == "--scores" || name == "--all" ||
-                          name == "--resume" || name == "--screens" || name == "--asciicast";
-        if (!takesValue && !flag) return UsageError{"unknown option '" + arguments[i] + "'"};
-        if (flag && value) return UsageError{"option " + name + " takes no value"};
-        if (takesValue && !value) {
-            if (i + 1 >= arguments.size()) return UsageError{"option " + name + " needs a value"};
-            value = arguments[++i];
+        const OptionRow* row = rowNamed(name, program);
+        if (!row) return failure("unknown option '" + arguments[i] + "'");
+        name = row->name;
+        if (row->argument.empty()) {
+            if (value) return failure("option " + name + " takes no value");
+            options.*(row->flag) = true;
+        } else {
+            if (!value) {
+                if (i + 1 >= arguments.size()) return failure("option " + name + " needs a value");
+                value = arguments[++i];
+            }
+            if (row->file) {
+                if (value->empty()) return failure("option " + name + " needs a file name");
+                options.*(row->file) = *value;
+            } else if (auto read = row->read(options, *value); !read) {
+                return failure(read.error());
+            }
         }
-        if (name == "--help") options.help = true;
-        else if (name == "--version") options.version = true;
-        else if (name == "--scores") options.scores = true;
-        else if (name == "--all") options.all = true;
-        else if (name == "--resume") options.resume = true;
-        else if (name == "--screens") options.screens = true;
-        else if (name == "--asciicast") options.asciicast = true;
-        else if (name == "--load") options.load = *value;
-        else if (name == "--record") options.record = *value;
-        else if (name == "--replay") options.replay = *value;
-        else if (name == "--watch") {
-            const auto place = seedNamed(*value);
-            if (!place || *place == 0) return UsageError{"--watch wants a place 1 or more, not '" + *value + "'"};
-            options.watch = *place;
-        } else if (name == "--speak") options.speak = *value;
-        else if (name == "--seed") {
-            options.seed = seedNamed(*value);
-            if (!options.seed) return UsageError{"--seed wants a whole number 0 to 4294967295, not '" + *value + "'"};
-        } else if (name == "--speed") {
-            const auto speed = speedNamed(*value);
-            if (!speed) return UsageError{"--speed wants a number from 1/64 (0.015625) to 1024, not '" + *value + "'"};
-            options.speed = *speed;
-            speedGiven = true;
-        }
-        if ((name == "--load" || name == "--record" || name == "--replay" || name == "--speak") && value->empty())
-            return UsageError{"option " + name + " needs a file name"};
+        speedGiven = speedGiven || row->read == readSpeed;
     }
     if (options.help || options.version) return options;
-    const bool replaying = options.replay || options.watch;
-    if (options.replay && options.watch) return UsageError{"--replay and --watch do not go together"};
-    if (options.speak && (replaying || options.scores)) return UsageError{"--speak goes only with a game played"};
-    if (replaying && (options.seed || options.load || options.record || options.resume))
-        return UsageError{"--replay and --watch do not go with --seed, --load, --resume or --record"};
-    if (!replaying && (options.screens || options.asciicast || speedGiven))
-        return UsageError{"--screens, --asciicast and --speed go only with --replay or --watch"};
-    if (options.screens && options.asciicast) return UsageError{"--screens and --asciicast do not go together"};
-    if (options.load && options.resume) return UsageError{"--load and --resume do not go together"};
-    if (options.all && !options.scores) return UsageError{"--all goes only with --scores"};
-    if (options.scores && (replaying || options.seed || options.load || options.record || options.resume))
-        return UsageError{"--scores goes alone"};
+    if (auto together = checkTogether(options, speedGiven); !together) return failure(together.error());
     return options;
 }
 

@@ -1,11 +1,16 @@
-// The command line: what the options ask for, or why they cannot be taken.
+// The command line: one table of the options, from which the parsing and
+// the usage come (the manual's synopsis and option list are checked against
+// it), and what the options ask for.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
+
+#include "console/Result.h"
 
 namespace grulk {
 
@@ -24,19 +29,45 @@ struct Options {
     bool screens = false;
     bool asciicast = false;
     double speed = 1;
+    // The browser program's: the game in play when the tab closed, and a
+    // replay at the pace the page sets.
+    bool continueInPlay = false;
+    bool atPagePace = false;
     // The command as the player would type it again: the name it was started
     // by when that holds a slash, else grulk.
     std::string invokedAs = "grulk";
 };
 
-// One line saying what is wrong; the caller adds the usage.
-struct UsageError {
-    std::string message;
+// The programs that take options, as bits of OptionRow::programs.
+enum class Program : unsigned { terminal = 1, browser = 2 };
+
+// One option. It sets one of flag (an option without a value), file (a value
+// that is a file's name, never empty) or, through read, anything else.
+struct OptionRow {
+    std::string_view name = {};       // "--seed"
+    std::string_view shortName = {};  // "-h", or empty
+    std::string_view argument = {};   // the value's name in the usage ("N"); empty when it takes none
+    std::string_view help = {};       // its line in the usage; empty for the browser's options
+    unsigned programs = 0;            // the Program bits of the programs that take it
+    bool Options::*flag = nullptr;
+    std::optional<std::string> Options::*file = nullptr;
+    Result<void> (*read)(Options& options, const std::string& value) = nullptr;
+
+    bool takenBy(Program program) const { return (programs & static_cast<unsigned>(program)) != 0; }
 };
 
-std::variant<Options, UsageError> parseCommandLine(const std::vector<std::string>& arguments);
+// Every option, in the order the usage and the manual list them.
+std::span<const OptionRow> optionTable();
 
-// The usage text, for --help and after a usage error.
+// The forms of the terminal program's command, a line each of the usage and
+// the manual's synopsis: option names in groups, [ ] around what may be left
+// out and | between alternatives. Each name stands for itself and its value.
+std::span<const std::string_view> commandForms();
+
+// The options, or one line saying what is wrong (the caller adds the usage).
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Program program = Program::terminal);
+
+// The terminal program's usage text, for --help and after a usage error.
 std::string usageText();
 
 }  // namespace grulk

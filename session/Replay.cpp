@@ -6,18 +6,15 @@ namespace grulk {
 
 ReplayOutcome replayRecording(std::FILE* in, ReplayView& view,
                               const std::function<void(const std::string&, const std::string&)>& onSave) {
-    try {
-        ReplayPlatform replay(in, view);
-        replay.onSave = onSave;
-        const SessionEnd end = runSession(replay, replay.recordedStart());
-        if (!end.failure.empty()) return {1, end.failure};
-        replay.finish(end.exit);
-        return {};
-    } catch (const ReplayError& error) {
-        return {1, "the replay stopped: " + error.message};
-    } catch (const ReplayCutShort&) {
-        return {0, "the recording ends here, before the game did (it was cut short)"};
-    }
+    const auto start = readRecordingHeader(in);
+    if (!start) return {1, replayStopped(start.error())};
+    ReplayPlatform replay(in, view, *start);
+    replay.onSave = onSave;
+    const SessionEnd end = runSession(replay, *start);
+    // The replay stopped, or its recording ended before the game did.
+    if (!end.failure.empty()) return {end.exit.status, end.failure};
+    if (const auto finished = replay.finish(end.exit); !finished) return {1, replayStopped(finished.error())};
+    return {};
 }
 
 }  // namespace grulk

@@ -1,7 +1,5 @@
 #include "session/Session.h"
 
-#include <exception>
-
 #include "core/SavedGameFormat.h"
 #include "session/ProgramFlow.h"
 #include "views/Summary.h"
@@ -39,9 +37,10 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
         runGame(game, start);
     } catch (const ProgramExit& exit) {
         end.exit = exit;
-    } catch (const std::exception& error) {
-        end.failure = error.what();
+        end.failure = exit.reason;
     }
+    // A run stopped by a failure of its own shows nothing more.
+    if (!end.failure.empty()) return end;
     if (inPlay) end.gameInPlay = savedGameText(game.state, game.map);
     console.present();  // the last screen, as the terminal keeps it
     return end;

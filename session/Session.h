@@ -25,7 +25,7 @@ struct SessionHooks {
 
 struct SessionEnd {
     ProgramExit exit;
-    std::string failure;                    // the program's own failure, for standard error
+    std::string failure;                    // exit's reason: why the run stopped, for standard error
     std::optional<std::string> gameInPlay;  // the saved-game text of a game still in play at the end
 };
 

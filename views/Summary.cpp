@@ -150,8 +150,13 @@ std::string pageWords(std::initializer_list<std::string_view> rows) {
     std::string text;
     for (const std::string_view row : rows) {
         std::string line = oneLine(row);
-        if (const auto arrow = line.find(" -->"); arrow != std::string::npos) line.replace(arrow, 4, ":");
-        if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+        if (const auto arrow = line.find(" -->"); arrow != std::string::npos) {
+            line[arrow] = ':';
+            line.erase(arrow + 1, 3);
+        }
+        if (line.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += line;
     }
     return text;
 }
@@ -173,7 +178,9 @@ std::string mapSummary(const Game& game) {
 std::string finalScoreSummary(const GameState& state, float score) {
     std::string text = "Congratulations!! You made it out alive. Your aggregate score and final statistics:";
     statistics(state, score, [&](std::string_view label, float value) {
-        text += " " + number(label.substr(0, label.find(" -->")), value, std::nullopt) + ".";
+        text += ' ';
+        text += number(label.substr(0, label.find(" -->")), value, std::nullopt);
+        text += '.';
     });
     return text + " Do you want a printout?";
 }

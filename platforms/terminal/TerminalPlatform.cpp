@@ -293,8 +293,11 @@ std::optional<Key> TerminalPlatform::takeKey() {
             case KEY_DC: return keyNamed("Delete");
             default: break;
         }
-        if (character >= KEY_F(1) && character <= KEY_F(12))
-            return keyNamed("F" + std::to_string(character - KEY_F(1) + 1));
+        if (character >= KEY_F(1) && character <= KEY_F(12)) {
+            std::string name(1, 'F');
+            name += std::to_string(character - KEY_F(1) + 1);
+            return keyNamed(name);
+        }
         return keyNamed("");
     }
     if (character == keys::lineFeed) return Key(1, keys::enter);

@@ -1,7 +1,6 @@
 // grulk: the dungeon game. With no option it starts a game in the terminal.
 #include <cstdio>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "console/Cp437.h"
@@ -12,13 +11,13 @@
 
 int main(int argc, char** argv) {
     using namespace grulk;
-    const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
         std::fprintf(stderr, "grulk: %s\nTry 'grulk --help' for more information.\n",
-                     printableText(error->message).c_str());
+                     printableText(parsed.error()).c_str());
         return 2;
     }
-    Options options = std::get<Options>(parsed);
+    Options options = *parsed;
     if (argc > 0 && std::string(argv[0]).find('/') != std::string::npos) options.invokedAs = argv[0];
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);

@@ -1,9 +1,9 @@
-// grulk in a browser tab. The page starts it with one of:
-//   (nothing)               a new game seeded from the clock
-//   --seed N                a new game of seed N
-//   --continue              the game that was in play when the tab closed
-//   --replay NAME           the recording the page holds (its replayText), as fast as it goes
-//   --watch --replay NAME   the same at the pace the page sets (its replayWait)
+// grulk in a browser tab. The page starts it with the options the table of
+// session/CommandLine.cpp gives the browser program: none for a new game
+// seeded from the clock, --seed N, --continue (the game that was in play
+// when the tab closed), --replay NAME (the recording the page holds, its
+// replayText, as fast as it goes) and --watch with --replay (at the pace the
+// page sets, its replayWait).
 // While a game is in play, it is kept in the browser at every command turn.
 // Every game is recorded; when it ends the page gets its score line and its
 // recording, in the format grulk --replay reads.
@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <emscripten.h>
@@ -149,23 +148,12 @@ int playInPage(const Options& options, bool continuing) {
 int main(int argc, char** argv) {
     using namespace grulk;
     WebPlatform::handOverConstants(pageConstants());
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    bool continuing = false;
-    bool watching = false;
-    if (!arguments.empty() && arguments[0] == "--continue") {
-        continuing = true;
-        arguments.erase(arguments.begin());
-    }
-    if (!arguments.empty() && arguments[0] == "--watch") {
-        watching = true;
-        arguments.erase(arguments.begin());
-    }
-    const auto parsed = parseCommandLine(arguments);
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        jsEnded(2, error->message.c_str());
+    const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Program::browser);
+    if (!parsed) {
+        jsEnded(2, parsed.error().c_str());
         return 2;
     }
-    const Options& options = std::get<Options>(parsed);
-    if (options.replay) return replayInPage(watching);
-    return playInPage(options, continuing);
+    const Options& options = *parsed;
+    if (options.replay) return replayInPage(options.atPagePace);
+    return playInPage(options, options.continueInPlay);
 }

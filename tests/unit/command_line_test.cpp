@@ -1,3 +1,6 @@
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "session/CommandLine.h"
@@ -35,16 +38,23 @@ TEST(CommandLine, OptionsTakeTheirValuesEitherWay) {
         {words({"--scores", "--all"}), [](const Options& o) { return o.scores && o.all; }},
         {words({"--replay", "r", "--speed", "0.015625"}), [](const Options& o) { return o.speed == 1.0 / 64; }},
         {words({"--replay", "r", "--speed", "1024"}), [](const Options& o) { return o.speed == 1024; }},
+        {words({"--replay", "r", "--speed", "1/64"}), [](const Options& o) { return o.speed == 1.0 / 64; }},
+        {words({"--replay", "r", "--speed=3/4"}), [](const Options& o) { return o.speed == 0.75; }},
+        {words({"--replay", "r", "--speed", "2048/2"}), [](const Options& o) { return o.speed == 1024; }},
+        {words({"--replay", "r", "--speed", ".5"}), [](const Options& o) { return o.speed == 0.5; }},
+        {words({"--replay", "r", "--speed", "1E+01"}), [](const Options& o) { return o.speed == 10; }},
+        {words({"--watch", "3", "--speed", "1/2", "--screens"}),
+         [](const Options& o) { return o.watch == 3u && o.speed == 0.5 && o.screens; }},
     };
     for (const Case& c : cases) {
         const auto parsed = parseCommandLine(c.arguments);
         const std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
         if (shown == "--help") {
-            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed)) << "an unknown option is refused even with --help";
+            EXPECT_FALSE(parsed.ok()) << "an unknown option is refused even with --help";
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << shown << ": " << std::get<UsageError>(parsed).message;
-        EXPECT_TRUE(c.holds(std::get<Options>(parsed))) << shown;
+        ASSERT_TRUE(parsed.ok()) << shown << ": " << parsed.error();
+        EXPECT_TRUE(c.holds(*parsed)) << shown;
     }
 }
 
@@ -86,11 +96,29 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
         words({"--seed", "0x10"}),
         words({"--", "play"}),
         words({"--all"}),
+        // A fraction out of the range, of no number, or by zero.
+        words({"--replay", "r", "--speed", "1/65"}),
+        words({"--replay", "r", "--speed", "2049/2"}),
+        words({"--replay", "r", "--speed", "1/0"}),
+        words({"--replay", "r", "--speed", "0/5"}),
+        words({"--replay", "r", "--speed", "1/"}),
+        words({"--replay", "r", "--speed", "/4"}),
+        words({"--replay", "r", "--speed", "1/2/3"}),
+        words({"--replay", "r", "--speed", "1//2"}),
+        words({"--replay", "r", "--speed", "-1/2"}),
+        words({"--replay", "r", "--speed", "0x10"}),
+        words({"--replay", "r", "--speed", " 2"}),
+        // The cast keeps the recorded times.
+        words({"--replay", "r", "--asciicast", "--speed", "4"}),
+        words({"--watch", "1", "--speed=1", "--asciicast"}),
+        // The browser program's options are not the terminal's.
+        words({"--continue"}),
+        words({"--watch", "--replay", "r"}),
     };
     for (const auto& arguments : mistakes) {
         const auto parsed = parseCommandLine(arguments);
-        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << arguments[0];
-        const std::string& message = std::get<UsageError>(parsed).message;
+        ASSERT_FALSE(parsed.ok()) << arguments[0];
+        const std::string& message = parsed.error();
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
@@ -101,6 +129,130 @@ TEST(CommandLine, TheUsageNamesEveryOption) {
     for (const char* option : {"--seed", "--load", "--resume", "--record", "--speak", "--replay", "--speed",
                                "--screens", "--asciicast", "--scores", "--all", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, TheUsageComesFromTheTable) {
+    const std::string usage = usageText();
+    EXPECT_EQ(usage.rfind("usage: grulk [--seed N] [--load FILE | --resume] [--record FILE] [--speak FILE]\n"
+                          "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
+                          "       grulk --scores [--all] | --help | --version\n\n",
+                          0),
+              0u)
+        << usage;
+    EXPECT_EQ(usage.find("--continue"), std::string::npos);
+    for (const OptionRow& row : optionTable()) {
+        if (!row.takenBy(Program::terminal)) {
+            EXPECT_EQ(row.help, "") << row.name << " is the browser's only";
+            continue;
+        }
+        std::string names = std::string(row.shortName.empty() ? "" : std::string(row.shortName) + ", ") +
+                            std::string(row.name) + (row.argument.empty() ? "" : " " + std::string(row.argument));
+        names.resize(std::max<std::size_t>(names.size() + 1, 16), ' ');
+        EXPECT_NE(usage.find("\n  " + names + std::string(row.help) + "\n"), std::string::npos) << row.name;
+    }
+}
+
+TEST(CommandLine, TheBrowserTakesItsOwnOptions) {
+    const auto page = [](std::initializer_list<const char*> list) {
+        return parseCommandLine(words(list), Program::browser);
+    };
+    const auto continued = page({"--continue"});
+    ASSERT_TRUE(continued.ok()) << continued.error();
+    EXPECT_TRUE(continued->continueInPlay);
+    const auto watched = page({"--watch", "--replay", "recording"});
+    ASSERT_TRUE(watched.ok()) << watched.error();
+    EXPECT_TRUE(watched->atPagePace);
+    EXPECT_EQ(watched->replay, "recording");
+    EXPECT_FALSE(watched->watch);
+    const auto seeded = page({"--seed", "42"});
+    ASSERT_TRUE(seeded.ok()) << seeded.error();
+    EXPECT_EQ(seeded->seed, 42u);
+    EXPECT_FALSE(page({"--seed", "x"}).ok());
+    for (const char* terminalOnly : {"--record", "--scores", "--help", "--speed", "--load"})
+        EXPECT_FALSE(page({terminalOnly, "v"}).ok()) << terminalOnly;
+}
+
+// The manual's synopsis as roff: a line of the source for each form, filled
+// to 80 columns, the option names bold and their values italic.
+std::string manualSynopsis() {
+    std::string text;
+    for (const std::string_view form : commandForms()) {
+        if (!text.empty()) text += ".br\n";
+        text += ".B grulk\n";
+        std::string line;
+        const auto put = [&](const std::string& word) {
+            if (!line.empty() && line.size() + 1 + word.size() > 80) {
+                text += line + "\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        };
+        std::istringstream words{std::string(form)};
+        for (std::string word; words >> word;) {
+            const auto start = word.find('-');
+            if (start == std::string::npos) {
+                put(word);
+                continue;
+            }
+            const auto end = word.find(']', start);
+            const std::string name = word.substr(start, end == std::string::npos ? end : end - start);
+            std::string bold = word.substr(0, start) + "\\fB";
+            for (const char c : name) bold += c == '-' ? std::string("\\-") : std::string(1, c);
+            bold += "\\fR";
+            const OptionRow* row = nullptr;
+            for (const OptionRow& candidate : optionTable())
+                if (candidate.name == name && candidate.takenBy(Program::terminal)) row = &candidate;
+            EXPECT_NE(row, nullptr) << name;
+            const std::string after = end == std::string::npos ? "" : word.substr(end);
+            if (row && !row->argument.empty()) {
+                put(bold);
+                put("\\fI" + std::string(row->argument) + "\\fR" + after);
+            } else {
+                put(bold + after);
+            }
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The tag the manual gives an option in its list.
+std::string manualTag(const OptionRow& row) {
+    const auto roff = [](std::string_view name) {
+        std::string text;
+        for (const char c : name) text += c == '-' ? std::string("\\-") : std::string(1, c);
+        return text;
+    };
+    if (!row.shortName.empty()) return ".BR " + roff(row.shortName) + " \", \" " + roff(row.name);
+    if (!row.argument.empty()) return ".BI " + roff(row.name) + " \" " + std::string(row.argument) + "\"";
+    return ".B " + roff(row.name);
+}
+
+// The lines of the manual's section, without its heading.
+std::vector<std::string> manualSection(const std::string& heading) {
+    std::ifstream in(GRULK_MANUAL);
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH ", 0) == 0) inside = line == ".SH " + heading;
+        else if (inside) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(CommandLine, TheManualListsTheTablesOptions) {
+    std::string synopsis;
+    for (const std::string& line : manualSection("SYNOPSIS")) synopsis += line + "\n";
+    EXPECT_EQ(synopsis, manualSynopsis()) << "the SYNOPSIS of man/grulk.6.in should read:\n" << manualSynopsis();
+
+    std::vector<std::string> tags;
+    const std::vector<std::string> options = manualSection("OPTIONS");
+    for (std::size_t i = 0; i + 1 < options.size(); ++i)
+        if (options[i] == ".TP") tags.push_back(options[i + 1]);
+    std::vector<std::string> wanted;
+    for (const OptionRow& row : optionTable())
+        if (row.takenBy(Program::terminal)) wanted.push_back(manualTag(row));
+    EXPECT_EQ(tags, wanted) << "the OPTIONS of man/grulk.6.in list an option a .TP, in the table's order";
 }
 
 }  // namespace

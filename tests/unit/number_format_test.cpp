@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "console/NumberFormat.h"
@@ -99,6 +102,105 @@ TEST(NumberFormat, EveryWrittenNumberReadsBack) {
         ASSERT_TRUE(parseDecimal(bareNumber(value), read)) << bareNumber(value);
         EXPECT_EQ(bareNumber(read), bareNumber(value));
     }
+}
+
+TEST(NumberFormat, WholeNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0u},
+        {"7", 7u},
+        {"00000000001", 1u},
+        {"4294967295", 4294967295u},
+        {"004294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"-0", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12x", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wholeNumber<std::uint32_t>(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(wholeNumber<std::uint8_t>("255"), 255u);
+    EXPECT_EQ(wholeNumber<std::uint8_t>("256"), std::nullopt);
+}
+
+TEST(NumberFormat, RecordedNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"0", 0.0},
+        {"12.5", 12.5},
+        {"-3", -3.0},
+        {"40000.25", 40000.25},
+        {"0.000012", 0.000012},
+        {"1e9", 1e9},
+        {"1E-5", 1e-5},
+        {"2.5e+3", 2500.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        // printf never writes these, so a recording never holds them.
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+1", std::nullopt},
+        {".5", std::nullopt},
+        {"5.", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1..2", std::nullopt},
+        // Out of double's range, either way.
+        {"1e309", std::nullopt},
+        {"1e-400", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recordedNumber(c.text), c.value) << '"' << c.text << '"';
+    for (const double value : {0.1, 40000.25, 1e-7, 86399.999999, 123456789.123456789}) {
+        char written[40];
+        std::snprintf(written, sizeof written, "%.17g", value);
+        EXPECT_EQ(recordedNumber(written), value) << written;
+    }
+}
+
+TEST(NumberFormat, Fractions) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"2", 2.0},
+        {"2.5", 2.5},
+        {".5", 0.5},
+        {"1/64", 1.0 / 64},
+        {"3/4", 0.75},
+        {"1.5/3", 0.5},
+        {"-1/2", -0.5},
+        {"1E+01/4", 2.5},
+        {"1/0", std::nullopt},
+        {"1/0.0", std::nullopt},
+        {"1/", std::nullopt},
+        {"1/2/3", std::nullopt},
+        {"1//2", std::nullopt},
+        {"a/b", std::nullopt},
+        {"1 /2", std::nullopt},
+        {"1/ 2", std::nullopt},
+        {"0x1/2", std::nullopt},
+        {"1e40/2", std::nullopt},
+        {"nan", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fraction(c.text), c.value) << '"' << c.text << '"';
 }
 
 }  // namespace

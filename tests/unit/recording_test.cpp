@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/Console.h"
+#include "session/Replay.h"
 #include "support/GameFixture.h"
 
 using namespace grulk;
@@ -69,22 +70,19 @@ Replayed replay(const std::string& recording) {
     Replayed result;
     std::FILE* in = fmemopen(const_cast<char*>(recording.data()), recording.size(), "r");
     KeptScreens view;
-    try {
-        ReplayPlatform platform(in, view);
+    if (const auto start = readRecordingHeader(in); !start) {
+        result.error = start.error();
+    } else {
+        ReplayPlatform platform(in, view, *start);
         Console console(platform);
         Game game(console);
-        StartOptions start;
-        start.seed = platform.recordedStart().seed;
-        start.load = platform.recordedStart().load;
         try {
-            runGame(game, start);
+            runGame(game, *start);
         } catch (const ProgramExit& end) {
-            platform.finish(end);
+            if (end.reason == replayCutShort) result.cutShort = true;
+            else if (!end.reason.empty()) result.error = end.reason;
+            else if (const auto finished = platform.finish(end); !finished) result.error = finished.error();
         }
-    } catch (const ReplayError& error) {
-        result.error = error.message;
-    } catch (const ReplayCutShort&) {
-        result.cutShort = true;
     }
     std::fclose(in);
     result.screens = view.screens;
@@ -180,6 +178,43 @@ TEST(Recording, ARecordingCutShortReplaysToItsLastEvent) {
     EXPECT_TRUE(replayed.cutShort);
     ASSERT_FALSE(replayed.screens.empty());
     EXPECT_NE(replayed.screens.back().find("Enter your Command."), std::string::npos);
+}
+
+TEST(Recording, TheReplayDriverSaysWhyItStopped) {
+    ScriptedPlatform platform;
+    const std::string recording = recordedGame(platform, 5);
+    const std::string ending = " end exit 0\n";
+    const std::string withoutEnd = recording.substr(0, recording.size() - ending.size());
+    struct Case {
+        const char* what;
+        std::string text;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"as recorded", recording, 0, ""},
+        {"not a recording", "hello\n", 1,
+         "the replay stopped: line 1 is not a recording's header: it should begin 'grulk-recording '"},
+        {"a bad start", replaced(recording, "load -\n", "load\n"), 1,
+         "the replay stopped: line 4 is damaged: it should say how the game started"},
+        {"cut short", recording.substr(0, recording.find(" key :z\n") + 4), 0, std::string(replayCutShort)},
+        {"another status", withoutEnd + " end exit 3\n", 1, "ends with status 0"},
+        {"an end without its parts", withoutEnd + " end\n", 1, "'end' lacks a part"},
+        {"another event at the end", withoutEnd + " drop\n", 1, "has 'drop' where the game ends with status 0"},
+        {"a key where the game reads the clock", replaced(recording, " clock 40000.25\n", " key :x\n"), 1,
+         "the replay stopped: line 5: the recording has 'key' where the game reads the clock"},
+        {"a bad signal", replaced(recording, " key :n\n", " end signal 99\n"), 1, "the signal the game ended by"},
+    };
+    for (const Case& c : cases) {
+        std::FILE* in = fmemopen(const_cast<char*>(c.text.data()), c.text.size(), "r");
+        KeptScreens view;
+        const ReplayOutcome outcome = replayRecording(in, view);
+        std::fclose(in);
+        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.message;
+        if (c.message.empty()) EXPECT_EQ(outcome.message, "") << c.what;
+        else EXPECT_NE(outcome.message.find(c.message), std::string::npos) << c.what << ": " << outcome.message;
+        if (c.status == 1) EXPECT_EQ(outcome.message.rfind("the replay stopped: ", 0), 0u) << c.what;
+    }
 }
 
 }  // namespace
