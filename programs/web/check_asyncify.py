@@ -47,7 +47,7 @@ def parse_module(text):
     the functions with an indirect call, and every function's name."""
     table = {}
     for match in re.finditer(r"^ \(elem \(i32\.const (\d+)\)((?: \$\S+)*)\)", text, re.M):
-        for offset, name in enumerate(re.findall(r"\$(\S+)", match.group(2))):
+        for offset, name in enumerate(re.findall(r"\$([^\s()]+)", match.group(2))):
             table[int(match.group(1)) + offset] = readable(name)
     calls, indirect, names = {}, set(), set()
     current = None
@@ -66,7 +66,7 @@ def parse_module(text):
         if "call_indirect" in line:
             indirect.add(current)
             continue
-        call = re.search(r"\(call \$(\S+)", line)
+        call = re.search(r"\(call \$([^\s()]+)", line)
         if not call:
             continue
         callee = readable(call.group(1))
