@@ -1,6 +1,6 @@
 // What the game tells the page when it starts: the names of the keys without
 // a character, the name of the game in play, the size of a saved game, the
-// file errors, where the message area is and how many recordings of games are kept.
+// file errors and where the message area is.
 export const constants = {};
 
 let told;

@@ -1,25 +1,18 @@
 // The page around the game: starts it (a new game, a seed's, the kept game, a
-// recording), hands it the page's side of its calls, and says outside the
-// screen what the game tells it.
-import { takeConstants } from "./constants.js";
-import { keyboard, listen, typing } from "./keyboard.js";
-import { replay, replayResult, startReplay, startWatching } from "./replay.js";
-import { files, listSaves } from "./saves.js";
-import { keepRecordings, listBest, scores } from "./scores.js";
-import { bell, fit, screenElement, showScreen } from "./screen.js";
-import { say } from "./status.js";
+// recording); what the game calls on the page is in protocol.js.
+import { listen } from "./keyboard.js";
+import { loadGame, runGame } from "./protocol.js";
+import { replayResult, startReplay, startWatching } from "./replay.js";
+import { listSaves } from "./saves.js";
+import { keepRecordings, listBest } from "./scores.js";
+import { fit, screenElement } from "./screen.js";
+import { say, showSeed } from "./status.js";
 import { storage } from "./storage.js";
 
 const byId = (id) => document.getElementById(id);
-const coarse = window.matchMedia("(pointer: coarse)");
 const query = new URLSearchParams(location.search);
 
-// ---- The seed of the game in play, and a link to play it again.
-function showSeed(seed) {
-  byId("seed").textContent = seed === null ? "Seed: none (loaded game)" : `Seed ${seed}`;
-  byId("copy-link").hidden = seed === null;
-  byId("copy-link").dataset.seed = seed ?? "";
-}
+// ---- The link to play the game of this seed again.
 
 byId("copy-link").addEventListener("click", async () => {
   const link = `${location.origin}${location.pathname}?seed=${byId("copy-link").dataset.seed}`;
@@ -41,74 +34,6 @@ byId("seeded").addEventListener("submit", (event) => {
   location.search = `?seed=${seed}`;
 });
 
-// ---- What the game tells.
-function notify(kind, text) {
-  switch (kind) {
-    case "ending":
-      document.body.dataset.ending = text;
-      break;
-    case "line-begins":
-      document.body.dataset.line = text;
-      // At the prompts for a name, the device's keyboard is wanted.
-      if (text === "name" && coarse.matches) {
-        typing.focus();
-        typing.scrollIntoView({ block: "nearest" });
-      }
-      break;
-    case "line-ends":
-      delete document.body.dataset.line;
-      if (document.activeElement === typing) screenElement.focus();
-      break;
-    case "message":
-      byId("messages").textContent = text;
-      break;
-    case "summary":
-      byId("summary").textContent = text;
-      break;
-    case "saved":
-      say(`Saved as ${text}`);
-      listSaves();
-      break;
-    case "loaded":
-      say(`Loaded ${text}`);
-      showSeed(null);
-      break;
-    case "seed":
-      showSeed(text);
-      break;
-    case "score":
-      scores.scored(text);
-      break;
-    case "recording":
-      scores.recorded(text);
-      break;
-  }
-}
-
-// ---- The page's side of the game's calls.
-const page = {
-  constants: takeConstants,
-  notify,
-  present(text, changes) {
-    replay.presented(showScreen(text, changes));
-  },
-  ...keyboard,
-  bell,
-  ...files,
-  ...replay,
-  ended(status, message) {
-    document.body.dataset.ended = String(status);
-    if (message) say(message);
-    byId("again").hidden = false;
-  },
-  replayed(screens, message) {
-    replay.replayed(screens, message);
-    document.body.dataset.replayed = message ? "stopped" : "yes";
-    say(message || "The recording has ended.");
-    byId("again").hidden = false;
-  },
-};
-
 // For the tests: the storage, the fit, what a replay showed, the retention of recordings.
 window.grulkTest = { storage, fit, replay: replayResult, keepRecordings };
 
@@ -118,23 +43,15 @@ async function startGame(args) {
     return;
   }
   document.body.dataset.start = "game";
-  let createGrulk;
   try {
-    ({ default: createGrulk } = await import("./grulk_web.js"));
+    await loadGame();
   } catch (error) {
     say("The game could not be loaded into this page.");
     return;
   }
   if (args[0] !== "--replay" && args[0] !== "--watch") listen();
   screenElement.focus();
-  createGrulk({
-    arguments: args,
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    onAbort: (what) => say(`Grulk stopped: ${what}`),
-    preRun: [],
-  });
+  runGame(args);
 }
 
 // A recording from an address: fetched, or its failure said.

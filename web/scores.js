@@ -1,24 +1,26 @@
 // The best games: a score line for every game that ended in this browser (the
 // fields of the terminal's score file, and the name of its recording), the
-// recordings of the best and of the last games (as many as the game says), and the panel of the best ten.
-import { constants } from "./constants.js";
+// recordings of the best and of the last games, and the panel of the best ten.
+// Their order, what is kept and the score file's header are the game's (keptGames).
+import { keptGames } from "./protocol.js";
 import { download } from "./saves.js";
 import { storage } from "./storage.js";
 
 const list = document.getElementById("best");
-const header = "grulk-scores 1";
 let pending = null;  // the key of this tab's game's score line (a promise), until its recording comes
 
 const fields = (record) => record.line.split("\t");
-const score = (record) => Number(fields(record)[3]);
 
 async function allScores() {
   const [keys, values] = await Promise.all([storage.keys("scores"), storage.values("scores")]);
   return keys.map((key, index) => ({ key, ...values[index] }));
 }
 
-// Best first; of equal scores, the earlier first.
-const best = (records) => [...records].sort((a, b) => score(b) - score(a));
+// The records, and what the game says of them.
+async function rankedScores() {
+  const all = await allScores();
+  return { all, ...(await keptGames(all.map((record) => record.line))) };
+}
 
 // "grulk-20261223-183004.rec" for a game that ended then; another second's worth of games gets -2, -3...
 async function freeName(date) {
@@ -30,12 +32,10 @@ async function freeName(date) {
   }
 }
 
-// Keeps the recordings of the best games and of the last ones, as many as the
-// game says; removes the others.
+// Keeps the recordings the game says stay; removes the others.
 export async function keepRecordings() {
-  const all = await allScores();
-  const { best: kept, last } = constants.keptGames;
-  const keep = new Set([...best(all).slice(0, kept), ...all.slice(-last)].map((record) => record.recording));
+  const { all, kept } = await rankedScores();
+  const keep = new Set(kept.map((index) => all[index].recording));
   for (const name of await storage.keys("recordings")) if (!keep.has(name)) await storage.remove("recordings", name);
 }
 
@@ -60,7 +60,7 @@ export const scores = {
   },
 };
 
-export function scoreFileText(records) {
+function scoreFileText(header, records) {
   return [header, ...records.map((record) => `${record.line}\t${record.recording}`)].join("\n") + "\n";
 }
 
@@ -73,10 +73,10 @@ function button(text, label, action) {
 }
 
 export async function listBest() {
-  const [all, recordings] = await Promise.all([allScores(), storage.keys("recordings")]);
+  const [{ all, ranked }, recordings] = await Promise.all([rankedScores(), storage.keys("recordings")]);
   const kept = new Set(recordings);
   list.replaceChildren();
-  for (const record of best(all).slice(0, 10)) {
+  for (const record of ranked.slice(0, 10).map((index) => all[index])) {
     const [date, ending, level, final] = fields(record);
     const item = document.createElement("li");
     item.textContent = `${final}: ${ending}, level ${level}, ${date.slice(0, 10)} `;
@@ -95,5 +95,6 @@ export async function listBest() {
 }
 
 document.getElementById("download-scores").addEventListener("click", async () => {
-  download("scores", new TextEncoder().encode(scoreFileText(await allScores())));
+  const { all, header } = await rankedScores();
+  download("scores", new TextEncoder().encode(scoreFileText(header, all)));
 });

@@ -3,85 +3,16 @@
 #include <cstdlib>
 #include <string>
 
-#include <emscripten.h>
-
+#include "console/Console.h"
 #include "console/Cp437.h"
 #include "console/FileErrors.h"
 #include "console/GridDiff.h"
 #include "console/Keys.h"
+#include "platforms/web/PageProtocol.h"
 
 namespace grulk {
 
 namespace {
-
-// The page's side of each call is the page object it gave the module (Module.page).
-
-// What changed on the screen: the characters of the changed runs as UTF-8
-// text, and for each run its row, column and length (1-based), then its
-// cells' colours, each one byte: foreground (0-15) + 16 when blinking, then
-// 32 x background. The bodies below are JavaScript.
-// clang-format off
-EM_JS(void, jsPresent, (const char* text, const void* changes, int count, int cursorRow, int cursorColumn),
-      { Module.page.present(UTF8ToString(text), HEAPU8.slice(changes, changes + count), cursorRow, cursorColumn); });
-
-// Resolves with 1 when a key is there, 0 when the time (ms, or forever when
-// negative) ran out.
-EM_ASYNC_JS(int, jsWaitKey, (double milliseconds), { return await Module.page.waitKey(milliseconds); });
-
-// The next key typed: its text, or "\u0001" and the name of a key without one.
-EM_JS(char*, jsTakeKey, (), {
-    const key = Module.page.takeKey();
-    const size = lengthBytesUTF8(key) + 1;
-    const text = _malloc(size);
-    stringToUTF8(key, text, size);
-    return text;
-});
-
-EM_JS(void, jsConstants, (const char* json), { Module.page.constants(UTF8ToString(json)); });
-EM_JS(void, jsNotify, (const char* kind, const char* text),
-      { Module.page.notify(UTF8ToString(kind), UTF8ToString(text)); });
-
-EM_JS(void, jsDropKeys, (), { Module.page.dropKeys(); });
-EM_JS(void, jsBell, (), { Module.page.bell(); });
-
-EM_JS(double, jsClock, (), {
-    const now = new Date();
-    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
-           Math.floor(now.getMilliseconds() / 10) / 100;
-});
-
-// Bytes cross as a length and a buffer the callee allocates: *out gets a
-// malloc'd buffer of the returned length, or of the error text's when the
-// status says so.
-EM_ASYNC_JS(int, jsReadFile, (const char* name, int limit, char** out, int* length), {
-    const result = await Module.page.readFile(UTF8ToString(name), limit);
-    const bytes = result.error !== undefined ? new TextEncoder().encode(result.error) : result.bytes;
-    const buffer = _malloc(bytes.length + 1);
-    HEAPU8.set(bytes, buffer);
-    setValue(out, buffer, "i32");
-    setValue(length, bytes.length, "i32");
-    return result.error !== undefined ? 2 : (result.truncated ? 1 : 0);
-});
-
-// The error text ("" on success), malloc'd.
-EM_ASYNC_JS(char*, jsWriteFile, (const char* name, const void* bytes, int length), {
-    const error = await Module.page.writeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
-    const size = lengthBytesUTF8(error) + 1;
-    const text = _malloc(size);
-    stringToUTF8(error, text, size);
-    return text;
-});
-
-EM_ASYNC_JS(char*, jsRemoveFile, (const char* name), {
-    const error = await Module.page.removeFile(UTF8ToString(name));
-    const size = lengthBytesUTF8(error) + 1;
-    const text = _malloc(size);
-    stringToUTF8(error, text, size);
-    return text;
-});
-
-EM_ASYNC_JS(int, jsPrintLine, (const char* line), { return await Module.page.printLine(UTF8ToString(line)) ? 1 : 0; });
-// clang-format on
 
 const char* eventName(Event::Kind kind) {
     switch (kind) {

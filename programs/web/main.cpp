@@ -7,6 +7,7 @@
 // While a game is in play, it is kept in the browser at every command turn.
 // Every game is recorded; when it ends the page gets its score line and its
 // recording, in the format grulk --replay reads.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include <emscripten.h>
-
 #include "console/FileErrors.h"
 #include "console/JsonText.h"
 #include "console/Keys.h"
+#include "console/NumberFormat.h"
 #include "console/UniqueFile.h"
 #include "core/SavedGameFormat.h"
+#include "platforms/web/PageProtocol.h"
 #include "platforms/web/WebPlatform.h"
 #include "recording/Recording.h"
 #include "records/SavedGame.h"
@@ -36,27 +37,9 @@ namespace grulk {
 
 namespace {
 
-// The bodies below are JavaScript.
-// clang-format off
-EM_ASYNC_JS(void, jsReplayWait, (double seconds), { await Module.page.replayWait(seconds); });
-EM_JS(char*, jsReplayText, (), {
-    const text = Module.page.replayText();
-    const size = lengthBytesUTF8(text) + 1;
-    const copy = _malloc(size);
-    stringToUTF8(text, copy, size);
-    return copy;
-});
-EM_JS(void, jsEnded, (int status, const char* message), { Module.page.ended(status, UTF8ToString(message)); });
-EM_JS(void, jsReplayed, (const char* screens, const char* message),
-      { Module.page.replayed(UTF8ToString(screens), UTF8ToString(message)); });
-EM_JS(void, jsReplaySaved, (const char* name, const void* bytes, int length),
-      { Module.page.replaySaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length)); });
-// clang-format on
-
 // What the page must know of the game: the names of keys without a
 // character it may send (F5, F11 and F12 stay the browser's), the game in
-// play's name, the limits, the error texts, the message area and how many
-// recordings of games are kept.
+// play's name, the limits, the error texts and the message area.
 std::string pageConstants() {
     std::string keyNames;
     for (const NamedKey& key : namedKeys) {
@@ -70,9 +53,58 @@ std::string pageConstants() {
            ",\"errors\":{\"notFound\":" + jsonString(fileNotFound) + ",\"access\":" + jsonString(accessError) +
            ",\"diskFull\":" + jsonString(diskFull) + "},\"messageArea\":{\"top\":" + number(messageTop) +
            ",\"bottom\":" + number(messageBottom) + ",\"left\":" + number(messageLeft) +
-           ",\"width\":" + number(messageWidth) + "},\"keptGames\":{\"best\":" + std::to_string(keptBest) +
-           ",\"last\":" + std::to_string(keptLast) + "}}";
+           ",\"width\":" + number(messageWidth) + "}}";
 }
+
+// The score file's header and ranking, as the terminal's score file has
+// them: the higher final score first, of a tie the earlier game.
+constexpr const char* scoresHeader = "grulk-scores 1";
+
+struct RankedLine {
+    float score = 0;
+    std::size_t played = 0;  // its place in the order the games were played
+};
+
+constexpr auto ranksAbove = [](const RankedLine& a, const RankedLine& b) {
+    return a.score != b.score ? a.score > b.score : a.played < b.played;
+};
+
+float finalScoreOf(const std::string& line) {
+    std::size_t start = 0;
+    for (int field = 0; field < 3 && start != std::string::npos; ++field) {
+        start = line.find('\t', start);
+        if (start != std::string::npos) ++start;
+    }
+    float score = 0;
+    if (start != std::string::npos) parseDecimal(line.substr(start, line.find('\t', start) - start), score);
+    return score;
+}
+
+}  // namespace
+
+// The games ranked, and those whose recordings stay: the best keptBest and
+// the last keptLast.
+std::string keptGamesJson(const std::string& lines) {
+    std::vector<RankedLine> ranked;  // kept in order as each line comes
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const RankedLine line{finalScoreOf(lines.substr(start, end - start)), ranked.size()};
+        ranked.insert(std::upper_bound(ranked.begin(), ranked.end(), line, ranksAbove), line);
+        start = end + 1;
+    }
+    std::string order;
+    std::string keep(ranked.size(), '\0');
+    for (std::size_t place = 0; place < ranked.size(); ++place) {
+        order += (place == 0 ? "" : ",") + std::to_string(ranked[place].played);
+        if (place < keptBest || ranked[place].played + keptLast >= ranked.size()) keep[ranked[place].played] = 1;
+    }
+    std::string kept;
+    for (std::size_t played = 0; played < keep.size(); ++played)
+        if (keep[played]) kept += (kept.empty() ? "" : ",") + std::to_string(played);
+    return "{\"header\":" + jsonString(scoresHeader) + ",\"ranked\":[" + order + "],\"kept\":[" + kept + "]}";
+}
+
+namespace {
 
 // Shows the replay in the page and keeps its screens as the terminal build
 // writes them; when watched, at the pace the page sets.

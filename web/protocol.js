@@ -1,0 +1,126 @@
+// The page's side of every call between the game and the page (the game's
+// side is platforms/web/PageProtocol.h): the page object the game calls
+// (Module.page), one function a call, and the calls the page makes into the
+// game. The other modules do what the calls ask; only this one meets the game.
+import { takeConstants } from "./constants.js";
+import { keyboard, typing } from "./keyboard.js";
+import { replay } from "./replay.js";
+import { files, listSaves } from "./saves.js";
+import { scores } from "./scores.js";
+import { bell, screenElement, showScreen } from "./screen.js";
+import { say, showSeed } from "./status.js";
+
+const byId = (id) => document.getElementById(id);
+const coarse = window.matchMedia("(pointer: coarse)");
+
+// What the game tells: its events, and the seed, score line and recording of a game.
+function notify(kind, text) {
+  switch (kind) {
+    case "ending":
+      document.body.dataset.ending = text;
+      break;
+    case "line-begins":
+      document.body.dataset.line = text;
+      // At the prompts for a name, the device's keyboard is wanted.
+      if (text === "name" && coarse.matches) {
+        typing.focus();
+        typing.scrollIntoView({ block: "nearest" });
+      }
+      break;
+    case "line-ends":
+      delete document.body.dataset.line;
+      if (document.activeElement === typing) screenElement.focus();
+      break;
+    case "message":
+      byId("messages").textContent = text;
+      break;
+    case "summary":
+      byId("summary").textContent = text;
+      break;
+    case "saved":
+      say(`Saved as ${text}`);
+      listSaves();
+      break;
+    case "loaded":
+      say(`Loaded ${text}`);
+      showSeed(null);
+      break;
+    case "seed":
+      showSeed(text);
+      break;
+    case "score":
+      scores.scored(text);
+      break;
+    case "recording":
+      scores.recorded(text);
+      break;
+  }
+}
+
+// ---- The game's calls to the page.
+const page = {
+  constants: takeConstants,
+  notify,
+  present(text, changes) {
+    replay.presented(showScreen(text, changes));
+  },
+  bell,
+  waitKey: keyboard.waitKey,
+  takeKey: keyboard.takeKey,
+  dropKeys: keyboard.dropKeys,
+  readFile: files.readFile,
+  writeFile: files.writeFile,
+  removeFile: files.removeFile,
+  printLine: files.printLine,
+  replayText: replay.replayText,
+  replayWait: replay.replayWait,
+  replaySaved: replay.replaySaved,
+  replayed(screens, message) {
+    replay.replayed(screens, message);
+    document.body.dataset.replayed = message ? "stopped" : "yes";
+    say(message || "The recording has ended.");
+    byId("again").hidden = false;
+  },
+  ended(status, message) {
+    document.body.dataset.ended = String(status);
+    if (message) say(message);
+    byId("again").hidden = false;
+  },
+};
+
+// ---- The page's calls to the game.
+let game = null;
+
+// The game's module, loaded once; its main runs when the page starts a game.
+export function loadGame() {
+  game ??= import("./grulk_web.js").then(({ default: createGrulk }) => createGrulk({
+    noInitialRun: true,
+    page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onAbort: (what) => say(`Grulk stopped: ${what}`),
+    preRun: [],
+  }));
+  return game;
+}
+
+export async function runGame(args) {
+  const module = await loadGame();
+  module.callMain(args);
+}
+
+// The kept games, for score lines in the order they were played: the score
+// file's header, the lines' indexes in the list's order (ranked), and the
+// indexes of those whose recordings stay (kept).
+export async function keptGames(lines) {
+  const module = await loadGame();
+  const text = lines.join("\n");
+  const size = module.lengthBytesUTF8(text) + 1;
+  const input = module._malloc(size);
+  module.stringToUTF8(text, input, size);
+  const answer = module._grulkKeptGames(input);
+  module._free(input);
+  const json = module.UTF8ToString(answer);
+  module._free(answer);
+  return JSON.parse(json);
+}
