@@ -15,6 +15,11 @@ cmake --build --preset web -- --quiet
 rm -rf "$site"
 mkdir -p "$site"
 cp web/index.html web/grulk.css web/*.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+# The page's own modules minified; emscripten's glue is already, and the
+# service worker stays as written (its version and file list are filled in below).
+modules=()
+for file in web/*.js; do [ "$(basename "$file")" = sw.js ] || modules+=("$site/$(basename "$file")"); done
+NODE_PATH=/usr/share/nodejs node tools/minify-modules.cjs "${modules[@]}"
 cp packaging/grulk.svg "$site/grulk.svg"
 for size in 192 512; do rsvg-convert -w $size -h $size packaging/grulk.svg -o "$site/grulk-$size.png"; done
 
