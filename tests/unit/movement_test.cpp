@@ -109,6 +109,18 @@ TEST_F(MovementTest, BothWaysOpenThePlayerChooses) {
     EXPECT_EQ(game.state.room, 8);
 }
 
+TEST_F(MovementTest, EveryMessageOfAMoveStandsThreeSeconds) {
+    moveToRoom(9);  // refused
+    game.map.secretDoorTo[3] = 8;
+    moveToRoom(8);  // through the secret door
+    game.state.room = 3;
+    game.map.roomFeature[3][GrulkGass] = 1;
+    join(3, 4);
+    platform.tape({0.5f, 0.1f, 0.5f});
+    moveToRoom(4);  // struck by the GrulkGass
+    EXPECT_EQ(platform.waits, (std::vector<std::optional<double>>{3, 3, 3}));
+}
+
 TEST_F(MovementTest, HazardsOfTheRoomBeingLeft) {
     struct Case {
         bool magic, gass;
