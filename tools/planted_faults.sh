@@ -34,8 +34,19 @@ slow_tests+=:SavedGameTest.AFileLockedByAnotherProgramIsRefused
 test_timeout=60
 
 work=$(mktemp -d /tmp/grulk-faults.XXXXXX)
+# A build or a test runs in the background, so that a signal stops it at
+# once and the copy goes with the script.
+child=0
 trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP
+trap '[ "$child" -ne 0 ] && kill "$child" 2>/dev/null && wait "$child"; exit 130' INT TERM HUP
+in_background() {
+  "$@" &
+  child=$!
+  wait "$child"
+  local status=$?
+  child=0
+  return $status
+}
 src=$work/src build=$work/build run=$work/run
 mkdir -p "$src" "$run"
 started=$SECONDS
@@ -52,15 +63,17 @@ copy_tree() {
   fi
 }
 
-build() { ninja -C "$build" -j "$jobs" grulk grulk_unit_tests >"$work/build.log" 2>&1; }
+build() { in_background ninja -C "$build" -j "$jobs" grulk grulk_unit_tests >"$work/build.log" 2>&1; }
 
-# 0 when every test passes; which stage failed otherwise.
+# failed: empty when every test passes, otherwise the stage that failed.
 run_tests() {
-  if ! (cd "$run" && timeout "$test_timeout" "$build/tests/grulk_unit_tests" --gtest_brief=1 --gtest_fail_fast \
-    --gtest_filter="-$slow_tests") >"$work/tests.log" 2>&1; then
-    echo unit
-  elif ! timeout "$test_timeout" bash "$src/tests/replays/check.sh" "$build/grulk" >"$work/tests.log" 2>&1; then
-    echo replays
+  failed=
+  if ! in_background env -C "$run" timeout "$test_timeout" "$build/tests/grulk_unit_tests" --gtest_brief=1 \
+    --gtest_fail_fast --gtest_filter="-$slow_tests" >"$work/tests.log" 2>&1; then
+    failed=unit
+  elif ! in_background timeout "$test_timeout" bash "$src/tests/replays/check.sh" "$build/grulk" \
+    >"$work/tests.log" 2>&1; then
+    failed=replays
   fi
 }
 
@@ -114,7 +127,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_
   exit 1
 }
 build || { cat "$work/build.log" >&2; exit 1; }
-failed=$(run_tests)
+run_tests
 if [ -n "$failed" ]; then
   echo "planted faults: the $failed tests fail without a fault:" >&2
   cat "$work/tests.log" >&2
@@ -133,9 +146,9 @@ for i in "${!names[@]}"; do
     tail -20 "$work/build.log"
     broken+=("${names[i]}")
   else
-    caught=$(run_tests)
-    if [ -n "$caught" ]; then
-      say "caught by $caught  ${names[i]}"
+    run_tests
+    if [ -n "$failed" ]; then
+      say "caught by $failed  ${names[i]}"
     else
       say "MISSED  ${names[i]}  (${files[i]})"
       missed+=("${names[i]}")
