@@ -59,7 +59,7 @@ copy_tree() {
       (cd "$source" && while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done) |
       tar -C "$source" --null -T - -cf - | tar -C "$src" -xf -
   else
-    tar -C "$source" --exclude='./build*' --exclude=node_modules -cf - . | tar -C "$src" -xf -
+    tar -C "$source" --exclude='./build*' --exclude=./.git --exclude=node_modules -cf - . | tar -C "$src" -xf -
   fi
 }
 
