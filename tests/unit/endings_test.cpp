@@ -54,6 +54,20 @@ TEST_F(EndingsTest, FinalScoreScreen) {
     EXPECT_TRUE(platform.printed.empty());
 }
 
+TEST_F(EndingsTest, TheGameEndsOutOnlyPastTheLastLevel) {
+    const std::pair<float, const char*> cases[] = {{1, "quit"}, {20, "quit"}, {21, "out"}};
+    for (const auto& [level, ending] : cases) {
+        values(90, 90, 60, 10, level);
+        platform.events.clear();
+        platform.type("n");
+        EXPECT_EQ(exitStatusOf([&] { finalScore(game); }), 0);
+        std::vector<std::string> endings;
+        for (const Event& event : platform.events)
+            if (event.kind == Event::Kind::ending) endings.push_back(event.text);
+        EXPECT_EQ(endings, std::vector<std::string>{ending}) << level;
+    }
+}
+
 TEST_F(EndingsTest, ScoreFormulaOnScreenAndOnPaper) {
     struct Case {
         float strength, speed, gold, experience, level;

@@ -1,5 +1,7 @@
 #include "commands/Movement.h"
 
+#include <cmath>
+
 #include "commands/Combat.h"
 #include "commands/CommandTurn.h"
 #include "commands/Treasure.h"
@@ -51,6 +53,22 @@ TEST_F(MovementTest, MovingIntoOnesOwnRoomNeedsAPassageToItself) {
     EXPECT_EQ(game.state.experience, 1);
 }
 
+TEST_F(MovementTest, RoomTwentyIsEnteredAndLeftThroughItsPassages) {
+    join(3, 20);
+    join(20, 12);
+    platform.tape({0.9f, 0.9f, 0.9f});
+    moveToRoom(20);
+    EXPECT_EQ(game.state.room, 20);
+    EXPECT_EQ(game.map.visited[20], 1);
+    EXPECT_EQ(game.state.strength, 99);  // charged once, not as a refused move
+    EXPECT_EQ(text(13, 21, 28), " 3  12  ");
+
+    platform.tape({0.9f, 0.9f, 0.9f});
+    moveToRoom(12);
+    EXPECT_EQ(game.state.room, 12);
+    EXPECT_EQ(platform.drawsTaken, 6u);
+}
+
 TEST_F(MovementTest, SecretDoorOnlyAvoidsTheHazards) {
     game.state.level = 2;
     game.map.secretDoorTo[3] = 8;
@@ -89,6 +107,18 @@ TEST_F(MovementTest, BothWaysOpenThePlayerChooses) {
     moveToRoom(8);
     EXPECT_EQ(platform.drawsTaken, 3u);
     EXPECT_EQ(game.state.room, 8);
+}
+
+TEST_F(MovementTest, EveryMessageOfAMoveStandsThreeSeconds) {
+    moveToRoom(9);  // refused
+    game.map.secretDoorTo[3] = 8;
+    moveToRoom(8);  // through the secret door
+    game.state.room = 3;
+    game.map.roomFeature[3][GrulkGass] = 1;
+    join(3, 4);
+    platform.tape({0.5f, 0.1f, 0.5f});
+    moveToRoom(4);  // struck by the GrulkGass
+    EXPECT_EQ(platform.waits, (std::vector<std::optional<double>>{3, 3, 3}));
 }
 
 TEST_F(MovementTest, HazardsOfTheRoomBeingLeft) {
@@ -159,6 +189,33 @@ TEST_F(MovementTest, EarthquakeRebuildsTheLevelBeforeTheMoveCompletes) {
     EXPECT_EQ(shownText(building, 18, 30, 43), "Earthquake!!! ");
     EXPECT_EQ(shownText(building, 19, 30, 48), "All rooms changed. ");
     EXPECT_EQ(shownText(building, 20, 30, 41), "Map is lost.");
+}
+
+TEST_F(MovementTest, EarthquakeStrikesOnlyBelowItsChance) {
+    struct Case {
+        float draw;
+        bool strikes;
+    };
+    const Case cases[] = {
+        {std::nextafter(0.01f, 0.0f), true},
+        {0.01f, false},  // equal to the chance: nothing
+        {std::nextafter(0.01f, 1.0f), false},
+        {0.0105f, false},
+    };
+    for (const Case& c : cases) {
+        game.state.room = 3;
+        join(3, 4);
+        platform.draws.clear();
+        platform.shown.clear();
+        platform.drawsTaken = 0;
+        platform.tape({0.5f, 0.5f, c.draw});
+        for (int i = 0; i < 304; ++i) platform.draws.push_back(0.99f);
+        platform.tape({0.0f});  // a new level: room 1 joined to itself
+        moveToRoom(4);
+        EXPECT_EQ(platform.drawsTaken, c.strikes ? 3u + 305u : 3u) << c.draw;
+        EXPECT_EQ(game.map.adjacent[3][4], c.strikes ? 0 : 1) << c.draw;
+        EXPECT_EQ(game.state.room, 4);
+    }
 }
 
 TEST_F(MovementTest, EarthquakeOnLevelTwentyAnnouncesTheGrulkAgain) {

@@ -117,6 +117,16 @@ TEST_F(PlayScreenTest, OnlyTheBlankedColumnsAreCleared) {
     EXPECT_EQ(text(2, 69, 77), " 1234567 ");
 }
 
+TEST_F(PlayScreenTest, TheGoldIsBlankedThroughColumnSeventyTwo) {
+    startPlay();
+    game.state.gold = 1234;
+    updateStatus(game);
+    EXPECT_EQ(text(2, 69, 74), " 1234 ");
+    game.state.gold = 5;
+    updateStatus(game);
+    EXPECT_EQ(text(2, 68, 74), "  5  4 ");
+}
+
 TEST_F(PlayScreenTest, AdjacentRoomsListRunsOverTheField) {
     startPlay();
     game.state.room = 5;

@@ -1,5 +1,7 @@
 #include "commands/Treasure.h"
 
+#include <cmath>
+
 #include "commands/Combat.h"
 #include "commands/Movement.h"
 #include "console/NumberFormat.h"
@@ -47,6 +49,28 @@ TEST_F(TreasureTest, FoundGoldIsCappedAndAQuarterBecomesExperience) {
         EXPECT_EQ(*platform.waits.back(), 3);
     }
     EXPECT_EQ(shownText(platform.shown[0], 18, 31, 45), "You found  100 ");
+}
+
+TEST_F(TreasureTest, TheLevelWidensTheDrawByOneAndAQuarterALevel) {
+    struct Case {
+        float level, gold, draw, found;
+    };
+    const Case cases[] = {
+        {20, 100, 0.5f, 62},   // 0.5 * (100 + 25) = 62.5
+        {20, 100, 0.79f, 98},  // 0.79 * 125 = 98.75: just short of all of it
+        {8, 300, 0.5f, 155},   // 0.5 * (300 + 10)
+    };
+    for (const Case& c : cases) {
+        game.state.level = c.level;
+        game.state.gold = 0;
+        game.state.experience = 0;
+        game.map.goldAmount[7] = c.gold;
+        game.map.roomFeature[7][Treasure] = 1;
+        platform.tape({c.draw});
+        retrieveTreasure(game);
+        EXPECT_EQ(game.state.gold, c.found) << c.level << " " << c.draw;
+        EXPECT_EQ(game.state.experience, std::floor(c.found / 4)) << c.level << " " << c.draw;
+    }
 }
 
 TEST_F(TreasureTest, ThePanelShowsTheNewGoldOnlyAfterThePause) {
