@@ -42,16 +42,19 @@ format:
 	@tools/setup.sh format
 	tools/format.sh --fix
 
+# The program, its manual page, the desktop entry, its icon and the AppStream
+# data, under PREFIX (below DESTDIR when given); `make uninstall` with the same
+# DESTDIR removes them, and the folders the install made, as
+# build/installed.txt lists them.
+PREFIX ?= /usr/local
 install:
 	@tools/setup.sh play
-	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
+	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
-	cmake --install build --strip $(if $(PREFIX),--prefix $(PREFIX))
+	@DESTDIR=$(DESTDIR) packaging/install.sh build
 
 uninstall:
-	@test -f build/install_manifest.txt || { echo "grulk: nothing installed from build" >&2; exit 1; }
-	xargs rm -f < build/install_manifest.txt
-	rm -f build/install_manifest.txt
+	@DESTDIR=$(DESTDIR) packaging/uninstall.sh build
 
 # The browser version: the static site in build-web/site/; `make web` serves it locally.
 web-site:
