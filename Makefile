@@ -4,13 +4,15 @@
 # what the compiler says.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb
+.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb source-package
 
+# The game starts in play/, which keeps its saved games and printouts (make
+# clean leaves it).
 play:
 	@tools/setup.sh play
 	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
 	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
-	@./build/grulk
+	@mkdir -p play && cd play && $(CURDIR)/build/grulk
 
 # Unit, soak, end-to-end, replay, install, layer and format tests, then the
 # page in Debian's chromium (label web).
@@ -69,10 +71,17 @@ web-bench: web-site
 	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
 	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
 
-# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb.
+# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb,
+# dated by the last commit unless SOURCE_DATE_EPOCH is set.
 deb:
 	@tools/setup.sh deb
 	@packaging/build-deb.sh . build-deb
+
+# The source package and its binary, built by dpkg-buildpackage from a copy:
+# build-deb/debian/grulk_VERSION.dsc and the rest.
+source-package:
+	@tools/setup.sh source-package
+	@packaging/build-source-package.sh . build-deb/debian
 
 clean:
 	rm -rf build build-release build-sanitize build-fuzz build-web build-deb
