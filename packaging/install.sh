@@ -22,11 +22,11 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$build" --strip >/dev/null
 mapfile -t files < <(cd "$stage" && find . ! -type d -printf '/%P\n' | sort)
 
-# The folders this install makes: those missing now.
+# The folders this install makes: those missing now, DESTDIR's own included.
 made=()
 for file in "${files[@]}"; do
-  folder=$(dirname "$file")
-  while [ "$folder" != / ] && [ ! -d "$destdir$folder" ]; do
+  folder=$(dirname "$destdir$file")
+  while [ ! -d "$folder" ]; do
     made+=("$folder")
     folder=$(dirname "$folder")
   done

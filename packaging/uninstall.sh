@@ -31,7 +31,7 @@ done <"$record"
 # The deepest folder first, so that a parent is empty when its turn comes.
 sed -n 's/^folder\t//p' "$record" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f 2- |
   while IFS= read -r folder; do
-    rmdir "$destdir$folder" 2>/dev/null && echo "-- Removed: $destdir$folder/" || true
+    rmdir "$folder" 2>/dev/null && echo "-- Removed: $folder/" || true
   done
 rm -f "$record"
 exit $status

@@ -92,5 +92,12 @@ else
   pass "a file changed since the install kept and said; the rest removed"
 fi
 
+# A DESTDIR that did not exist goes with the uninstall, and its parents made.
+fresh=$work/fresh/stage
+DESTDIR=$fresh bash "$source_root/packaging/install.sh" "$build" >/dev/null 2>&1 &&
+  DESTDIR=$fresh bash "$source_root/packaging/uninstall.sh" "$build" >/dev/null 2>&1
+if [ -e "$work/fresh" ]; then fail "left of a new DESTDIR: $(cd "$work/fresh" && find . | tr '\n' ' ')"
+else pass "a DESTDIR the install made is removed with it"; fi
+
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -29,7 +29,7 @@ outside() {
 version=$(dpkg-parsechangelog -l "$source_root/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 outside >"$work/outside-before"
-jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
+jobs=$(($(nproc) / 2)); [ "$jobs" -gt 4 ] && jobs=4; [ "$jobs" -lt 1 ] && jobs=1
 if ! DEB_BUILD_OPTIONS="parallel=$jobs" bash "$source_root/packaging/build-source-package.sh" "$source_root" "$work/out" \
   >"$work/build.out" 2>&1; then
   cat "$work/build.out"
