@@ -4,13 +4,15 @@
 # what the compiler says.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb
+.PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb source-package
 
+# The game starts in play/, which keeps its saved games and printouts (make
+# clean leaves it).
 play:
 	@tools/setup.sh play
 	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
 	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
-	@./build/grulk
+	@mkdir -p play && cd play && $(CURDIR)/build/grulk
 
 # Unit, soak, end-to-end, replay, install, layer and format tests, then the
 # page in Debian's chromium (label web).
@@ -42,16 +44,19 @@ format:
 	@tools/setup.sh format
 	tools/format.sh --fix
 
+# The program, its manual page, the desktop entry, its icon and the AppStream
+# data, under PREFIX (below DESTDIR when given); `make uninstall` with the same
+# DESTDIR removes them, and the folders the install made, as
+# build/installed.txt lists them.
+PREFIX ?= /usr/local
 install:
 	@tools/setup.sh play
-	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
+	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
-	cmake --install build --strip $(if $(PREFIX),--prefix $(PREFIX))
+	@DESTDIR=$(DESTDIR) packaging/install.sh build
 
 uninstall:
-	@test -f build/install_manifest.txt || { echo "grulk: nothing installed from build" >&2; exit 1; }
-	xargs rm -f < build/install_manifest.txt
-	rm -f build/install_manifest.txt
+	@DESTDIR=$(DESTDIR) packaging/uninstall.sh build
 
 # The browser version: the static site in build-web/site/; `make web` serves it locally.
 web-site:
@@ -66,10 +71,17 @@ web-bench: web-site
 	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
 	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
 
-# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb.
+# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb,
+# dated by the last commit unless SOURCE_DATE_EPOCH is set.
 deb:
 	@tools/setup.sh deb
 	@packaging/build-deb.sh . build-deb
+
+# The source package and its binary, built by dpkg-buildpackage from a copy:
+# build-deb/debian/grulk_VERSION.dsc and the rest.
+source-package:
+	@tools/setup.sh source-package
+	@packaging/build-source-package.sh . build-deb/debian
 
 clean:
 	rm -rf build build-release build-sanitize build-fuzz build-web build-deb

@@ -1,10 +1,26 @@
-# The Debian package, built by `cpack -G DEB` in a build folder configured for /usr
-# (packaging/build-deb.sh, run by `make deb`).
+# What an install puts beside the program and its manual page: the desktop
+# entry, its icon and the AppStream data; then the Debian package, built by
+# `cpack -G DEB` in a build folder configured for /usr with the program in
+# games/ (packaging/build-deb.sh, run by `make deb`).
 #
-# The package's files form an install component of their own, "deb", which a plain
-# `cmake --install` leaves out: `make install` still installs bin/grulk and the
-# uncompressed manual page under its prefix, and the package gets the Debian layout.
+# `cmake --install` (`make install`, debian/rules) installs the plain files.
+# The package's files form an install component of their own, "deb", which a
+# plain install leaves out: the same files, stripped and compressed as
+# Debian's debhelper leaves them, with the changelog and the copyright.
 
+# The desktop entry runs the installed program by its full path: a menu's
+# PATH need not hold /usr/games.
+set(GRULK_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/grulk)
+set(grulk_desktop ${PROJECT_BINARY_DIR}/org.example.Grulk.desktop)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/org.example.Grulk.desktop.in ${grulk_desktop} @ONLY)
+set(grulk_icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+install(FILES ${grulk_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/grulk.svg RENAME org.example.Grulk.svg DESTINATION ${grulk_icon_dir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.example.Grulk.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(grulk_debian ${PROJECT_SOURCE_DIR}/debian)
 set(grulk_deb_dir ${PROJECT_BINARY_DIR}/deb)
 configure_file(${PROJECT_SOURCE_DIR}/man/grulk.6.in ${grulk_deb_dir}/grulk.6 @ONLY)
 
@@ -15,55 +31,63 @@ add_custom_command(OUTPUT ${grulk_deb_dir}/grulk.6.gz
   WORKING_DIRECTORY ${grulk_deb_dir}
   VERBATIM)
 add_custom_command(OUTPUT ${grulk_deb_dir}/changelog.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/changelog changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${grulk_debian}/changelog changelog
   COMMAND gzip -9nf changelog
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
+  DEPENDS ${grulk_debian}/changelog
   WORKING_DIRECTORY ${grulk_deb_dir}
   VERBATIM)
 add_custom_target(grulk_deb_files ALL DEPENDS ${grulk_deb_dir}/grulk.6.gz ${grulk_deb_dir}/changelog.gz)
 
-# Paths under /usr, as Debian's policy puts a game's files.
-install(TARGETS grulk RUNTIME DESTINATION games COMPONENT deb EXCLUDE_FROM_ALL)
+install(TARGETS grulk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 # Stripped as Debian's dh_strip does: without the compilers' notes either.
 install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/grulk\" COMMAND_ERROR_IS_FATAL ANY)"
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/grulk\" COMMAND_ERROR_IS_FATAL ANY)"
   COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES ${grulk_deb_dir}/grulk.6.gz DESTINATION share/man/man6 COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${grulk_deb_dir}/changelog.gz
-  DESTINATION share/doc/grulk COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.example.Grulk.desktop
-  DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${grulk_deb_dir}/grulk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${grulk_debian}/copyright ${grulk_deb_dir}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${grulk_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/grulk.svg RENAME org.example.Grulk.svg
-  DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb EXCLUDE_FROM_ALL)
+  DESTINATION ${grulk_icon_dir} COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.example.Grulk.metainfo.xml
-  DESTINATION share/metainfo COMPONENT deb EXCLUDE_FROM_ALL)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT deb EXCLUDE_FROM_ALL)
+
+# The package's name, section, maintainer and description are those of
+# debian/control, the source package's.
+file(READ ${grulk_debian}/control grulk_control)
+function(grulk_control_field field out)
+  string(REGEX MATCH "\n${field}: ([^\n]*)" match "${grulk_control}")
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+grulk_control_field(Maintainer grulk_maintainer)
+grulk_control_field(Section grulk_section)
+grulk_control_field(Priority grulk_priority)
+grulk_control_field(Description grulk_summary)
+# The long description: the lines after the summary that start with a space
+# (" ." is an empty line).
+string(REGEX MATCH "\nDescription: [^\n]*\n(( [^\n]*\n?)+)" match "${grulk_control}")
+string(REGEX REPLACE "(^|\n) \\.(\n|$)" "\\1\\2" grulk_description "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "(^|\n) " "\\1" grulk_description "${grulk_description}")
+string(STRIP "${grulk_description}" grulk_description)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME grulk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Grulk developers")
-set(CPACK_PACKAGE_CONTACT "Grulk developers <grulk@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn-based dungeon game of twenty levels for the terminal")
-set(CPACK_PACKAGE_DESCRIPTION [[
-Grulk is a single-player, turn-based dungeon game for an 80-column, 25-row
-colour terminal. The player enters a maze of 20 levels of 20 numbered rooms,
-joined by two-way passages and one-way secret doors, fights monsters, takes
-gold, survives GrulkMagic, GrulkGass and earthquakes, trades Experience for
-Strength and Speed, and hunts the Grulk on level 20.
-
-The game keeps the best scores, saves games to files, keeps the game in play
-when the terminal hangs up, and records games and replays them.]])
+set(CPACK_PACKAGE_CONTACT "${grulk_maintainer}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${grulk_summary}")
+set(CPACK_PACKAGE_DESCRIPTION "${grulk_description}")
 # Only the "deb" component goes into the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};grulk;deb;/")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Grulk developers <grulk@example.org>")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${grulk_maintainer}")
+set(CPACK_DEBIAN_PACKAGE_SECTION ${grulk_section})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY ${grulk_priority})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -7,6 +7,14 @@ source_root=$(cd "${1:-.}" && pwd)
 build=$(mkdir -p "${2:-build-deb}" && cd "${2:-build-deb}" && pwd)
 cd "$source_root"  # dpkg-buildflags maps the folder it runs in to "." in the debugging data
 
+# Reproducible: the times in the package are those of the last commit (else of
+# the changelog's newest entry), unless SOURCE_DATE_EPOCH says otherwise.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_root" log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_root/debian/changelog" -S Timestamp)
+fi
+export SOURCE_DATE_EPOCH
+
 # CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS: dpkg-buildflags adds its own to what the environment has.
 export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
 eval "$(dpkg-buildflags --export=sh)"

@@ -114,7 +114,9 @@ out=$(desktop-file-validate "$desktop" 2>&1) || entry_ok=0
 key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Terminal)" = true ] || { fail "Terminal=$(key Terminal)"; entry_ok=0; }
 [ "$(key Categories)" = "Game;AdventureGame;" ] || { fail "Categories=$(key Categories)"; entry_ok=0; }
-[ -x "$root/usr/games/$(key Exec)" ] || { fail "Exec=$(key Exec) is not usr/games/$(key Exec)"; entry_ok=0; }
+# By its full path: the menu's PATH need not hold /usr/games.
+{ [ "$(key Exec)" = /usr/games/grulk ] && [ -x "$root$(key Exec)" ]; } ||
+  { fail "Exec=$(key Exec) is not the packaged /usr/games/grulk"; entry_ok=0; }
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] || { fail "Icon=$(key Icon) has no scalable icon"; entry_ok=0; }
 [ $entry_ok = 1 ] && pass "desktop entry"
 

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed: installs the
 # missing ones as root or with sudo, or stops with one line naming them.
-# Usage: tools/setup.sh play|test|web|fuzz|format|deb
+# Usage: tools/setup.sh play|test|web|fuzz|format|deb|source-package
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libncurses-dev)
 web=(emscripten node-terser python3-fonttools python3-brotli fonts-dejavu-core librsvg2-bin brotli)
 case "${1:-play}" in
   test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium \
-    dpkg-dev file lintian appstream desktop-file-utils python3-pyte) ;;
+    dpkg-dev file lintian appstream desktop-file-utils python3-pyte debhelper fakeroot autopkgtest) ;;
   web) packages+=("${web[@]}") ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   format) packages=(clang-format-14) ;;
   deb) packages+=(dpkg-dev file) ;;
+  source-package) packages+=(libgtest-dev dpkg-dev debhelper fakeroot lintian) ;;
 esac
 # The browser tests run on Node.js; Debian's packages only where it is missing.
 if [ "${1:-play}" = test ] && ! command -v npm >/dev/null; then packages+=(nodejs npm); fi

@@ -1,0 +1,101 @@
+# The Debian source package, built as Debian builds it (packaging/
+# build-source-package.sh: dpkg-buildpackage from a copy, without the network
+# where it can, lintian on the source and binary packages), into a folder of
+# its own: the tree and the folder beside it get nothing, the build ran the
+# unit tests and the recorded games and no other, its package installs the
+# same files as `make deb`'s, and the autopkgtest's script plays the recorded
+# games with the staged program. Under CI=true autopkgtest itself runs it
+# against the installed package (removed after).
+# Skipped (77) without debhelper, except under CI=true.
+# Usage: source_package_test.sh SOURCE_ROOT
+set -u  # no pipefail: a grep -q that stops reading early is no failure
+source_root=$(cd "$1" && pwd)
+for tool in dpkg-buildpackage dh lintian; do
+  command -v "$tool" >/dev/null && continue
+  [ "${CI:-}" = true ] && { echo "FAIL: no $tool (tools/setup.sh test installs it)"; exit 1; }
+  echo "skipped: no $tool"; exit 77
+done
+
+work=$(mktemp -d /tmp/grulk-source-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+outside() {
+  (cd "$source_root" && git status --porcelain --ignored 2>/dev/null | grep -v -E '^!! build[^/]*/$')
+  ls -a "$source_root/.." | grep -E '^grulk'  # what dpkg-buildpackage writes in the tree would go
+}
+
+version=$(dpkg-parsechangelog -l "$source_root/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+outside >"$work/outside-before"
+jobs=$(($(nproc) / 2)); [ "$jobs" -gt 4 ] && jobs=4; [ "$jobs" -lt 1 ] && jobs=1
+if ! DEB_BUILD_OPTIONS="parallel=$jobs" bash "$source_root/packaging/build-source-package.sh" "$source_root" "$work/out" \
+  >"$work/build.out" 2>&1; then
+  cat "$work/build.out"
+  echo "FAIL: the source package did not build, or lintian spoke"; exit 1
+fi
+pass "dpkg-buildpackage -us -uc, lintian on the source and binary packages"
+missing=
+for file in grulk_$version.dsc grulk_$version.tar.xz grulk_${version}_$arch.deb grulk_${version}_$arch.changes; do
+  [ -f "$work/out/$file" ] || missing+=" $file"
+done
+[ -z "$missing" ] && pass "the .dsc, .tar.xz, .deb and .changes" || fail "missing:$missing"
+if outside | diff -u "$work/outside-before" -; then pass "nothing written into the tree or beside it"
+else fail "the build wrote into the tree or beside it (above)"; fi
+
+# The tests the build ran: the unit tests and the recorded games, no others.
+labels=$(sed -n '/^Label Time Summary:/,/^$/p' "$work/out/build.log" | awk 'NR > 1 && NF { print $1 }' | sort | tr '\n' ' ')
+if [ "$labels" = "replays unit " ] && grep -q '100% tests passed' "$work/out/build.log"; then
+  pass "the build ran the unit tests and the recorded games"
+else fail "the build ran the tests labelled: ${labels:-none}"; fi
+
+# The same files as `make deb`'s package: names, modes, owners; the same
+# bytes but for the program, which runs; the same fields.
+deb=$work/out/grulk_${version}_$arch.deb
+cpack_deb=$work/cpack/grulk_${version}_$arch.deb
+if ! bash "$source_root/packaging/build-deb.sh" "$source_root" "$work/cpack" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"; fail "make deb's package did not build"
+else
+  listing() { dpkg-deb -c "$1" | awk '$6 != "./" { print $1, $2, $6 }'; }
+  if diff -u <(listing "$cpack_deb") <(listing "$deb"); then pass "the files, modes and owners of make deb's package"
+  else fail "the files differ from make deb's (above: make deb's, then the source package's)"; fi
+  dpkg-deb -x "$deb" "$work/root" && dpkg-deb -x "$cpack_deb" "$work/cpack-root"
+  differ=
+  for file in $(cd "$work/root" && find . -type f ! -path ./usr/games/grulk | sort); do
+    cmp -s "$work/root/$file" "$work/cpack-root/$file" || differ+=" $file"
+  done
+  for root in "$work/root" "$work/cpack-root"; do
+    [ "$("$root/usr/games/grulk" --version 2>&1 | head -n 1)" = "grulk $version" ] || differ+=" $root/usr/games/grulk"
+  done
+  [ -z "$differ" ] && pass "the same bytes in every file, and both programs run" || fail "differ:$differ"
+  fields=
+  for field in Package Version Architecture Maintainer Section Priority Depends Description; do
+    [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$cpack_deb" "$field")" ] || fields+=" $field"
+  done
+  [ -z "$fields" ] && pass "the same control fields" || fail "the control fields differ:$fields"
+fi
+
+# The autopkgtest's script, against the staged program.
+if (cd "$work/out/grulk-$version" && GRULK=$work/root/usr/games/grulk sh debian/tests/replays) >"$work/replays.log" 2>&1; then
+  pass "debian/tests/replays with the staged program: $(tail -n 1 "$work/replays.log")"
+else cat "$work/replays.log"; fail "debian/tests/replays with the staged program"; fi
+
+# autopkgtest itself installs the package on this machine: under CI only, as
+# root, where no grulk package is installed already.
+if [ "${CI:-}" = true ]; then
+  if [ "$(id -u)" -ne 0 ] || ! command -v autopkgtest >/dev/null; then
+    fail "autopkgtest wants root and the autopkgtest package"
+  elif dpkg-query -W grulk >/dev/null 2>&1; then
+    echo "note: autopkgtest not run: a grulk package is installed here already"
+  else
+    timeout 300 autopkgtest "$deb" "$work/out/grulk-$version" -- null >"$work/autopkgtest.log" 2>&1
+    status=$?
+    dpkg --purge grulk >/dev/null 2>&1
+    if [ $status -eq 0 ] && grep -q '^replays *PASS' "$work/autopkgtest.log"; then pass "autopkgtest: replays PASS"
+    else tail -n 30 "$work/autopkgtest.log"; fail "autopkgtest (status $status)"; fi
+  fi
+fi
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
