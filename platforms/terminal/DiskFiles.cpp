@@ -484,17 +484,60 @@ StreamFile::~StreamFile() {
     if (!begun_ && created_) unlink(path_.c_str());
 }
 
-std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::string& path,
-                                                                const std::optional<std::string>& loadPath) {
-    const auto refused = [&](const std::string& why) {
-        return FileProblem{"will not record into " + path + ": " + why, true};
-    };
-    const auto failed = [&](int error) {
-        return FileProblem{"cannot record into " + path + ": " + std::strerror(error)};
-    };
+namespace {
+
+// The rules for a recording, on the file as it is opened (fd, info): why it
+// is refused, else whether it is an earlier recording to be replaced.
+Result<bool> recordingReplaces(const std::string& path, int fd, const struct stat& info, bool created,
+                               const std::optional<std::string>& loadPath) {
+    if (sameFile(info, loadPath)) return failure("it is the saved game the game loads");
+    if (S_ISREG(info.st_mode) && !created) {
+        char start[16] = {};
+        const ssize_t got = pread(fd, start, recordingHeader.size(), 0);
+        const bool isRecording = got == static_cast<ssize_t>(recordingHeader.size()) &&
+                                 std::string_view(start, recordingHeader.size()) == recordingHeader;
+        if (!isRecording && info.st_size != 0) return failure("it exists and is not a recording");
+        if (const auto why = whyNotReplaced(followLinks(path), info); !why.ok()) return failure(why.error());
+        return true;
+    }
+    if (S_ISCHR(info.st_mode) && isatty(fd)) return failure("it is a terminal");
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode))
+        return failure("it is not a file, a FIFO or a device");
+    return false;
+}
+
+std::string recordingRefused(const std::string& path, const std::string& why) {
+    return "will not record into " + path + ": " + why;
+}
+
+}  // namespace
+
+Result<void> mayRecordInto(const std::string& path, const std::optional<std::string>& loadPath) {
     // Another user's link in a shared folder, even one that names nothing yet.
     if (struct stat link{}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !linkMayBeFollowed(path, link))
-        return refused("it is a link of another user's in a folder that others may write");
+        return failure(recordingRefused(path, "it is a link of another user's in a folder that others may write"));
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) return {};  // a new name, or a failure that opening tells
+    if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode) && !S_ISCHR(before.st_mode))
+        return failure(recordingRefused(path, "it is not a file, a FIFO or a device"));
+    if (S_ISREG(before.st_mode) && before.st_uid != geteuid())
+        return failure(recordingRefused(path, "it is another user's file"));
+    if (S_ISFIFO(before.st_mode)) {
+        // Not opened here: its reader would see a writer come and go.
+        if (sameFile(before, loadPath)) return failure(recordingRefused(path, "it is the saved game the game loads"));
+        return {};
+    }
+    // Opened to look at: a regular file read, a device to see if it is a terminal.
+    const Descriptor fd(openToWrite(path, (S_ISREG(before.st_mode) ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!fd || fstat(fd.get(), &info) != 0) return {};  // the opening tells the failure
+    if (const auto rule = recordingReplaces(path, fd.get(), info, false, loadPath); !rule)
+        return failure(recordingRefused(path, rule.error()));
+    return {};
+}
+
+Result<StreamFile> StreamFile::openRecording(const std::string& path, const std::optional<std::string>& loadPath) {
+    const auto failed = [&](int error) { return failure("cannot record into " + path + ": " + std::strerror(error)); };
     struct stat before {};
     const bool created = stat(path.c_str(), &before) != 0;
     // A name that cannot be looked up (a file where a folder should be, a
@@ -504,38 +547,25 @@ std::variant<StreamFile, FileProblem> StreamFile::openRecording(const std::strin
     if (created) {
         fd = Descriptor(openToWrite(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
     } else {
-        if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode) && !S_ISCHR(before.st_mode))
-            return refused("it is not a file, a FIFO or a device");
-        if (S_ISREG(before.st_mode) && before.st_uid != geteuid()) return refused("it is another user's file");
         // A regular file is read too, to see that it is a recording; a FIFO
         // opened to write fails at once when nobody reads it.
         fd = Descriptor(openToWrite(path, (S_ISREG(before.st_mode) ? O_RDWR : O_WRONLY) | O_NONBLOCK));
     }
     if (!fd) {
         if (errno == ENXIO && S_ISFIFO(before.st_mode))
-            return FileProblem{"cannot record into " + path + ": nobody reads the FIFO"};
+            return failure("cannot record into " + path + ": nobody reads the FIFO");
         return failed(errno);
     }
     struct stat info {};
     if (fstat(fd.get(), &info) != 0) return failed(errno);
     if (created && makePrivate(fd.get()) != 0) return failed(errno);
-    if (sameFile(info, loadPath)) return refused("it is the saved game the game loads");
-    bool replace = false;
-    if (S_ISREG(info.st_mode) && !created) {
-        char start[16] = {};
-        const ssize_t got = pread(fd.get(), start, recordingHeader.size(), 0);
-        const bool isRecording = got == static_cast<ssize_t>(recordingHeader.size()) &&
-                                 std::string_view(start, recordingHeader.size()) == recordingHeader;
-        if (!isRecording && info.st_size != 0) return refused("it exists and is not a recording");
-        if (const auto why = whyNotReplaced(followLinks(path), info); !why.ok()) return refused(why.error());
-        replace = true;
-    } else if (S_ISCHR(info.st_mode) && isatty(fd.get())) {
-        return refused("it is a terminal");
-    } else if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode)) {
-        return refused("it is not a file, a FIFO or a device");
-    }
+    // The rules again, on what was opened: the name may have changed since mayRecordInto.
+    if (S_ISREG(info.st_mode) && info.st_uid != geteuid())
+        return failure(recordingRefused(path, "it is another user's file"));
+    const auto replace = recordingReplaces(path, fd.get(), info, created, loadPath);
+    if (!replace) return failure(recordingRefused(path, replace.error()));
     // The descriptor stays non-blocking: a reader that stops cannot hold the game.
-    StreamFile file(path, std::move(fd), created, replace);
+    StreamFile file(path, std::move(fd), created, *replace);
     if (!file.stream_) return failed(file.error_);
     return file;
 }

@@ -38,7 +38,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "console/Platform.h"
@@ -100,21 +99,18 @@ std::string createFileOnDisk(const std::string& name, const std::string& bytes);
 // and after stalledWriteSeconds where the reader takes nothing.
 std::string appendLineToFile(const std::string& path, const std::string& line);
 
-// Why a file the command line names cannot be used: one line for standard
-// error; refused when the rules above forbid it (a usage error), else a
-// failure of the system.
-struct FileProblem {
-    std::string text;
-    bool refused = false;
-};
+// Why the recording the command line names may not be written (the rules
+// above), checked before the terminal: one line for standard error. A name
+// that only the system's failure keeps from use passes; the opening tells it.
+Result<void> mayRecordInto(const std::string& path, const std::optional<std::string>& loadPath);
 
 // A file written as the program goes: a recording.
 class StreamFile {
 public:
-    // The recording named on the command line, checked and opened but left
-    // as it is until begin(). Never the file the game loads (loadPath).
-    static std::variant<StreamFile, FileProblem> openRecording(const std::string& path,
-                                                               const std::optional<std::string>& loadPath);
+    // The recording named on the command line, opened but left as it is
+    // until begin(); the rules are checked again on what was opened. The
+    // failure is one line for standard error.
+    static Result<StreamFile> openRecording(const std::string& path, const std::optional<std::string>& loadPath);
 
     StreamFile(StreamFile&&) noexcept;
     StreamFile& operator=(StreamFile&&) noexcept;

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "console/Cp437.h"
@@ -123,6 +122,23 @@ bool chooseStart(const Options& options, StartOptions& start, Descriptor& claim)
     return false;
 }
 
+// The recording --record names, checked and opened before the terminal;
+// false, with the status in status, when it may not be or cannot be.
+bool openRecording(const Options& options, const StartOptions& start, std::optional<StreamFile>& recording,
+                   int& status) {
+    if (!options.record) return true;
+    const auto say = [&](const std::string& text, int code) {
+        std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str());
+        status = code;
+        return false;
+    };
+    if (const auto allowed = mayRecordInto(*options.record, start.load); !allowed) return say(allowed.error(), 2);
+    auto opened = StreamFile::openRecording(*options.record, start.load);
+    if (!opened) return say(opened.error(), 1);
+    recording.emplace(std::move(*opened));
+    return true;
+}
+
 // Why the speech file may not be written, before the terminal; false, with
 // the status in status, when it may not.
 bool openSpeech(const Options& options, const StartOptions& start, SpeechFile& speech, int& status) {
@@ -211,14 +227,7 @@ int playInTerminal(const Options& options) {
     Descriptor claim;  // held until the end: no other --resume takes the same game
     if (!chooseStart(options, start, claim)) return 1;
     std::optional<StreamFile> recording;
-    if (options.record) {
-        auto opened = StreamFile::openRecording(*options.record, start.load);
-        if (const auto* problem = std::get_if<FileProblem>(&opened)) {
-            std::fprintf(stderr, "grulk: %s\n", printableText(problem->text).c_str());
-            return problem->refused ? 2 : 1;
-        }
-        recording.emplace(std::move(std::get<StreamFile>(opened)));
-    }
+    if (int status = 0; !openRecording(options, start, recording, status)) return status;
     SpeechFile speech;
     if (int status = 0; !openSpeech(options, start, speech, status)) return status;
     std::optional<TerminalPlatform> terminal;

@@ -192,6 +192,44 @@ else
   echo "skipped: a user without a home needs root"
 fi
 
+# Two --resume started together, each in its own window: one continues the
+# game, the other says it is continued elsewhere, starts nothing and exits 1.
+# The winner is hung up, so that the next round has a game to resume.
+"${TMUX_CMD[@]}" new-window -d -c "$WORK" \
+  "env HOME=$HOME XDG_STATE_HOME=$XDG_STATE_HOME XDG_DATA_HOME=$XDG_DATA_HOME LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile"
+in_window() { "${TMUX_CMD[@]}" send-keys -t ":$1" -l "$2"; "${TMUX_CMD[@]}" send-keys -t ":$1" Enter; }
+grulk_in_window() {
+  local reporter
+  reporter=$(pgrep -P "$("${TMUX_CMD[@]}" display-message -t ":$1" -p '#{pane_pid}')" -x run_and_report)
+  pgrep -P "$reporter" -x grulk
+}
+type_line clear
+run_grulk --seed 5
+to_first_turn
+kill -HUP "$(grulk_pid)"
+wait_status > /dev/null
+for round in 1 2 3; do
+  rm -f go status-0 status-1 err-0 err-1
+  for window in 0 1; do
+    in_window "$window" "clear; until [ -e go ]; do sleep 0.01; done; $REPORT status-$window $GRULK --resume 2> err-$window"
+  done
+  sleep 0.3
+  touch go
+  for _ in $(seq 1 100); do [ -s status-0 ] || [ -s status-1 ] && break; sleep 0.05; done
+  sleep 0.5
+  if [ -s status-0 ]; then loser=0 winner=1; else loser=1 winner=0; fi
+  [ -s "status-$winner" ] && fail "round $round: neither --resume continued: $(cat err-0 err-1)"
+  [ -s "status-$loser" ] || fail "round $round: both --resume continued the game"
+  [ "$(cat "status-$loser")" = 1 ] || fail "round $round: the other --resume: status $(cat "status-$loser")"
+  grep -qF "is being continued elsewhere" "err-$loser" || fail "round $round: the other --resume: $(cat "err-$loser")"
+  grep -qF "Grulk" <("${TMUX_CMD[@]}" capture-pane -t ":$winner" -p) || fail "round $round: the winner shows no game"
+  kill -HUP "$(grulk_in_window "$winner")"
+  for _ in $(seq 1 100); do [ -s "status-$winner" ] && break; sleep 0.05; done
+  [ "$(cat "status-$winner")" = 129 ] || fail "round $round: the winner did not end on SIGHUP"
+done
+"${TMUX_CMD[@]}" kill-window -t :1
+rm -r "$XDG_STATE_HOME/grulk"
+
 # A replay ends on SIGTERM and SIGHUP: the terminal restored, then dead of the signal.
 awk 'NR >= 8 && $1 ~ /^[0-9.]+$/ { $1 = $1 + 60 } 1' "$REPLAYS/death.rec" > slow.rec
 for signal in TERM HUP; do

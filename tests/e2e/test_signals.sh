@@ -99,6 +99,77 @@ done
 kill -TERM "$(grulk_pid)" 2> /dev/null || true
 wait_status > /dev/null
 
+# A recording into a FIFO whose reader holds it open and reads nothing, filled
+# mid-game: the next key's line stalls the game. Each ending signal ends it at
+# once, the terminal as it was, the game in play kept for SIGTERM and SIGHUP
+# and not for SIGINT, the recording's failure told after the game; with no
+# signal, the write gives up after 10 seconds and the game goes on.
+mkfifo "$WORK/stalled.rec"
+kept=$XDG_STATE_HOME/grulk
+for signal in TERM HUP INT none; do
+  exec 7<> "$WORK/stalled.rec"
+  type_line clear
+  run_grulk --seed 5 --record stalled.rec "2>" err
+  to_first_turn
+  pid=$(grulk_pid)
+  # Full to the last byte; the writes fail at once rather than wait.
+  dd if=/dev/zero of="$WORK/stalled.rec" bs=4096 count=16 oflag=nonblock 2> /dev/null || true
+  dd if=/dev/zero of="$WORK/stalled.rec" bs=1 count=4096 oflag=nonblock 2> /dev/null || true
+  literal "p"
+  sleep 0.5
+  kill -0 "$pid" 2> /dev/null || fail "the recording did not wait for the stalled reader"
+  screen_text | grep -qF "<Press any key to Continue>" && fail "the map came before the key was recorded"
+  if [ "$signal" = none ]; then
+    wait_for "<Press any key to Continue>" 12
+    literal " "
+    wait_for "Enter your Command."
+    literal "q"
+    wait_for "Do you want a printout?"
+    literal "n"
+    [ "$(wait_status)" = 1 ] || fail "a recording that stalled: status $(cat "$WORK/status")"
+    [ "$(tail -1 "$WORK/err")" = "grulk: the recording is not whole: stalled.rec: nothing read it for 10 seconds" ] ||
+      fail "a recording that stalled: $(cat "$WORK/err")"
+  else
+    started=$(date +%s%N)
+    kill -"$signal" "$pid"
+    number=$(kill -l "$signal")
+    [ "$(wait_status 3)" = $((128 + number)) ] || fail "SIG$signal in a stalled recording: status $(cat "$WORK/status")"
+    waited=$((($(date +%s%N) - started) / 1000000))
+    [ "$waited" -lt 2000 ] || fail "SIG$signal in a stalled recording took $waited ms"
+    terminal_as_before || fail "SIG$signal in a stalled recording changed the terminal settings"
+    grep -qF "the recording is not whole: stalled.rec" "$WORK/err" || fail "SIG$signal: $(cat "$WORK/err")"
+    saves=$(find "$kept" -name 'hangup-*.grk' 2> /dev/null | wc -l)
+    if [ "$signal" = INT ]; then
+      [ "$saves" = 0 ] || fail "SIGINT in a stalled recording kept the game"
+    else
+      [ "$saves" = 1 ] || fail "SIG$signal in a stalled recording: $saves games kept, $(cat "$WORK/err")"
+      [ "$(wc -l < "$kept"/hangup-*.grk)" = 541 ] || fail "SIG$signal: the kept game is not whole"
+      rm "$kept"/hangup-*.grk
+    fi
+  fi
+  exec 7<&-
+done
+
+# A terminal that takes nothing: a game stuck writing its screen still ends
+# on each ending signal, its terminal's settings as they were, and the game
+# in play kept for SIGTERM and SIGHUP.
+for signal in TERM HUP INT; do
+  result=$(python3 "$(dirname "$0")/stalled_terminal.py" "$GRULK" "$signal") || fail "SIG$signal: $result"
+  number=$(kill -l "$signal")
+  grep -qx "status $((128 + number))" <<< "$result" || fail "SIG$signal on a stalled terminal: $result"
+  waited=$(sed -n 's/^waited //p' <<< "$result")
+  [ "$waited" -lt 2000 ] || fail "SIG$signal on a stalled terminal took $waited ms"
+  grep -qx "terminal same" <<< "$result" || fail "SIG$signal on a stalled terminal: $result"
+  saves=$(find "$kept" -name 'hangup-*.grk' 2> /dev/null | wc -l)
+  if [ "$signal" = INT ]; then
+    [ "$saves" = 0 ] || fail "SIGINT on a stalled terminal kept the game"
+  else
+    [ "$saves" = 1 ] || fail "SIG$signal on a stalled terminal: $saves games kept"
+    [ "$(wc -l < "$kept"/hangup-*.grk)" = 541 ] || fail "SIG$signal: the kept game is not whole"
+    rm "$kept"/hangup-*.grk
+  fi
+done
+
 # A hang-up of the terminal itself ends the game instead of spinning.
 run_grulk
 wait_for "Grulk"

@@ -41,10 +41,24 @@ bool isRoot() { return geteuid() == 0; }
 // What a writer of the door made of a path: its error, empty on success.
 using Writer = std::function<std::string(const std::string& path)>;
 
+// A recording's file as the program takes it: its rules first (a refusal,
+// a usage error), then the opening (a failure of the system).
+struct RecordingProblem {
+    std::string text;
+    bool refused = false;
+};
+std::variant<StreamFile, RecordingProblem> openRecording(const std::string& path,
+                                                         const std::optional<std::string>& load) {
+    if (const auto allowed = mayRecordInto(path, load); !allowed) return RecordingProblem{allowed.error(), true};
+    auto opened = StreamFile::openRecording(path, load);
+    if (!opened) return RecordingProblem{opened.error()};
+    return std::move(*opened);
+}
+
 // A recording written through the door: opened, begun, a header, finished.
 std::string recordInto(const std::string& path, const std::optional<std::string>& load = std::nullopt) {
-    auto opened = StreamFile::openRecording(path, load);
-    if (const auto* problem = std::get_if<FileProblem>(&opened)) return problem->text;
+    auto opened = openRecording(path, load);
+    if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return problem->text;
     StreamFile& file = std::get<StreamFile>(opened);
     file.begin();
     std::fputs("grulk-recording 1\n", file.stream());
@@ -208,8 +222,8 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
         const std::string path = c.prepare();
         const mode_t kind = kindOf(path);
         const std::string before = kind == S_IFREG ? fileContents(path) : "";
-        auto opened = StreamFile::openRecording(path, load);
-        if (const auto* problem = std::get_if<FileProblem>(&opened)) {
+        auto opened = openRecording(path, load);
+        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) {
             EXPECT_FALSE(c.opens) << c.what << ": " << problem->text;
             EXPECT_EQ(problem->refused, c.refused) << c.what << ": " << problem->text;
             EXPECT_NE(problem->text.find(path), std::string::npos) << c.what << ": " << problem->text;
@@ -231,13 +245,43 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
     if (reader >= 0) close(reader);
 }
 
+// Rule: the name may change between the check and the opening; the rules
+// hold again on what was opened, and the file is left as it was.
+TEST_F(FileDoorTest, ARecordingOpenedAfterItsCheckStillKeepsTheRules) {
+    const std::string load = dir + "/game.grk";
+    writeFile(load, validSave());
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    const std::string terminal = ptsname(master);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"notes put in its place", file("notes.txt", "my notes\n"), "it exists and is not a recording"},
+        {"the saved game loaded", load, "it is the saved game the game loads"},
+        {"a terminal", terminal, "it is a terminal"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = kindOf(c.path) == S_IFREG ? fileContents(c.path) : "";
+        const auto opened = StreamFile::openRecording(c.path, load);
+        ASSERT_FALSE(opened) << c.what;
+        EXPECT_EQ(opened.error(), "will not record into " + c.path + ": " + c.refusal) << c.what;
+        if (kindOf(c.path) == S_IFREG) EXPECT_EQ(fileContents(c.path), before) << c.what;
+    }
+    close(master);
+}
+
 TEST_F(FileDoorTest, ARunEndingBeforeTheGameLeavesTheRecordingAsItWas) {
     const std::string earlier = dir + "/earlier.rec";
     const std::string recording = "grulk-recording 1\nprogram grulk 1.0\nseed 5\n";
     writeFile(earlier, recording);
     const std::string fresh = dir + "/fresh.rec";
     for (const std::string& path : {earlier, fresh}) {
-        auto opened = StreamFile::openRecording(path, std::nullopt);
+        auto opened = openRecording(path, std::nullopt);
         ASSERT_TRUE(std::holds_alternative<StreamFile>(opened)) << path;
     }  // dropped without begin(): no terminal, a usage error
     EXPECT_EQ(fileContents(earlier), recording);
@@ -346,8 +390,8 @@ TEST_F(FileDoorTest, AScoreLineIsWholeOrNotThere) {
 TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
     const std::string event = std::string(200, 'k') + "\n";
     const auto record = [&](const std::string& path) {
-        auto opened = StreamFile::openRecording(path, std::nullopt);
-        if (const auto* problem = std::get_if<FileProblem>(&opened)) return problem->text;
+        auto opened = openRecording(path, std::nullopt);
+        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return problem->text;
         StreamFile& file = std::get<StreamFile>(opened);
         file.begin();
         for (int i = 0; i < 50; ++i) {
@@ -752,9 +796,9 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyThePlayersOwnFile) {
         if (c.needsRoot && !isRoot()) continue;
         if (!c.needsRoot && isRoot() && c.refusal != nullptr) continue;  // root writes any folder
         const std::string path = c.prepare();
-        auto opened = StreamFile::openRecording(path, std::nullopt);
+        auto opened = openRecording(path, std::nullopt);
         if (c.refusal != nullptr) {
-            const auto* problem = std::get_if<FileProblem>(&opened);
+            const auto* problem = std::get_if<RecordingProblem>(&opened);
             ASSERT_NE(problem, nullptr) << c.what;
             EXPECT_TRUE(problem->refused) << c.what;
             EXPECT_NE(problem->text.find(c.refusal), std::string::npos) << c.what << ": " << problem->text;
