@@ -34,7 +34,7 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
             loaded = true;
         }
     });
-    SessionEnd end{ProgramExit{1}, {}, std::nullopt};
+    SessionEnd end{ProgramExit{1}, {}, std::nullopt, {}};
     try {
         runGame(game, start);
     } catch (const ProgramExit& exit) {
@@ -43,6 +43,7 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
         end.failure = error.what();
     }
     if (inPlay) end.gameInPlay = savedGameText(game.state, game.map);
+    end.playerName = game.state.playerName;
     console.present();  // the last screen, as the terminal keeps it
     return end;
 }

@@ -1,0 +1,33 @@
+#include "session/KeptGames.h"
+
+#include "console/NumberFormat.h"
+
+namespace grulk {
+
+bool ranksAbove(const RankKey& a, const RankKey& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.level != b.level) return a.level > b.level;
+    if (a.aggregate != b.aggregate) return a.aggregate > b.aggregate;
+    return a.order < b.order;
+}
+
+Result<ScoreFields> readScoreLine(const std::string& line) {
+    ScoreFields read;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        if (count == 11) return failure("more than 11 fields");
+        read.fields[count++] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    if (count != 10 && count != 11) return failure("not 10 or 11 fields");
+    if (!parseDecimal(read.fields[2], read.key.level) || !parseDecimal(read.fields[3], read.key.score) ||
+        !parseDecimal(read.fields[4], read.key.aggregate))
+        return failure("its level, score or total is not a number");
+    read.namesRecording = count == 11;
+    return read;
+}
+
+}  // namespace grulk

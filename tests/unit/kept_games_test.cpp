@@ -1,0 +1,282 @@
+// The kept games: the ranking, the store in SQLite, the import of the old
+// score file, the retention of recordings, games ending at once, faults.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "programs/terminal/KeptFolders.h"
+#include "programs/terminal/KeptStore.h"
+#include "session/ScoreLine.h"
+#include "support/GameFixture.h"
+
+#include <sqlite3.h>
+
+using namespace grulk;
+namespace fs = std::filesystem;
+
+namespace {
+
+GameState ended(float strength, float gold, float level) {
+    GameState s;
+    s.strength = strength;
+    s.speed = 50;
+    s.gold = gold;
+    s.experience = 10;
+    s.level = level;
+    return s;
+}
+
+std::string line(float strength, float level, std::uint32_t seed, Ending ending = Ending::quit) {
+    return scoreLine(ended(strength, 0, level), ending, seed);
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, by);) out.push_back(part);
+    return out;
+}
+
+class KeptGamesTest : public ::testing::Test {
+protected:
+    TempFolder temp{"kept-games"};
+    std::string data = temp.path + "/data/grulk";
+    StorePlace place{data + "/kept-games.db", data + "/scores", data + "/games", "tester"};
+    void SetUp() override {
+        temp.holdUserFolders();
+        fs::create_directories(data + "/games");
+    }
+    std::unique_ptr<SqliteStore> open(std::vector<std::string>* notes = nullptr) {
+        std::vector<std::string> ignored;
+        auto store = openKeptGames(place, notes != nullptr ? *notes : ignored);
+        EXPECT_TRUE(store.ok()) << store.error();
+        return store ? std::move(*store) : nullptr;
+    }
+    // The seeds of every game, in the list's order.
+    static std::vector<std::string> seedsRanked(GameStore& store) {
+        std::vector<std::string> seeds;
+        EXPECT_TRUE(store.forEachRanked(std::nullopt, [&](const KeptGame& g) { seeds.push_back(g.score.fields[9]); }));
+        return seeds;
+    }
+    static std::string tsv(GameStore& store) {
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&bytes, &size);
+        EXPECT_TRUE(writeScoreFile(store, out));
+        std::fclose(out);
+        std::string text(bytes, size);
+        std::free(bytes);
+        return text;
+    }
+};
+
+TEST(Ranking, ScoreThenLevelThenTotalThenTheEarlierGame) {
+    struct Case {
+        RankKey above, below;
+    } cases[] = {
+        {{500, 1, 0, 9}, {0, 11, 900, 1}},  // a quit with a score above any death
+        {{0, 11, 60, 9}, {0, 7, 900, 1}},   // among deaths the deeper level
+        {{0, 7, 300, 9}, {0, 7, 299, 1}},   // then the printout's total
+        {{0, 7, 300, 1}, {0, 7, 300, 2}},   // then the earlier game
+        {{1e30f, 1, 0, 5}, {-1, 99, 99, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(ranksAbove(c.above, c.below)) << c.above.score << " " << c.above.level;
+        EXPECT_FALSE(ranksAbove(c.below, c.above)) << c.above.score << " " << c.above.level;
+    }
+    EXPECT_FALSE(ranksAbove(cases[0].above, cases[0].above));
+}
+
+TEST(ScoreLines, HoldTheEndingAndReadBack) {
+    const std::string quit = scoreLine(ended(100, 300, 2), Ending::quit, 42);
+    const auto parts = split(quit, '\t');
+    ASSERT_EQ(parts.size(), 10u) << quit;
+    EXPECT_EQ(parts[0].size(), 25u) << parts[0];  // 2026-12-22T23:46:10+00:00
+    EXPECT_EQ(parts[0][22], ':');
+    EXPECT_EQ(std::vector<std::string>(parts.begin() + 1, parts.end()),
+              (std::vector<std::string>{"quit", "2", "520", "460", "100", "50", "300", "10", "42"}));
+    EXPECT_EQ(scoreLine(ended(0, 0, 1), Ending::death, std::nullopt).substr(26), "death\t1\t0\t60\t0\t50\t0\t10\t-");
+    const auto read = readScoreLine(quit + "\tgame-1.rec");
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_TRUE(read->namesRecording);
+    EXPECT_EQ(read->key.score, 520);
+    EXPECT_EQ(read->key.level, 2);
+    EXPECT_EQ(read->key.aggregate, 460);
+    for (const char* bad : {"", "a damaged line", "2026\tquit\t1\tnot-a-number\t0\t0\t0\t0\t0\t1",
+                            "2026\tquit\t1\t5\t0\t0\t0\t0\t0\t1\tx.rec\textra", "2026\tquit\t1\t5\t0\t0\t0\t0\t0"})
+        EXPECT_FALSE(readScoreLine(bad).ok()) << bad;
+}
+
+// A place told when a game is kept is its place in the list; the best ten
+// come first; every game keeps its name and its recording.
+TEST_F(KeptGamesTest, AGameIsKeptWithItsPlaceNameAndRecording) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(*store->games(), 0);
+    struct Game {
+        float strength, level;
+        std::int64_t place;
+    } games[] = {{300, 1, 1}, {200, 11, 1}, {200, 7, 2}, {300, 1, 4}, {250, 1, 5}, {200, 7, 3}};
+    std::uint32_t seed = 0;
+    for (const Game& g : games) {
+        const auto kept = store->keep(line(g.strength, g.level, seed), "player " + std::to_string(seed),
+                                      "recording " + std::to_string(seed));
+        ASSERT_TRUE(kept.ok()) << kept.error();
+        EXPECT_EQ(kept->place, g.place) << seed;
+        EXPECT_EQ(kept->games, seed + 1);
+        ++seed;
+    }
+    // (200 + 50 + 10 - 200) x 11 = 660 first; on a tie the earlier game.
+    EXPECT_EQ(seedsRanked(*store), (std::vector<std::string>{"1", "2", "5", "0", "3", "4"}));
+    std::vector<std::string> names;
+    ASSERT_TRUE(store->forEachRanked(2, [&](const KeptGame& g) {
+        names.push_back(g.name);
+        EXPECT_TRUE(g.hasRecording);
+    }));
+    EXPECT_EQ(names, (std::vector<std::string>{"player 1", "player 2"}));
+    EXPECT_EQ(*store->recordingAt(3), "recording 5");
+    EXPECT_EQ(*store->recordingAt(6), "recording 4");
+    EXPECT_EQ(store->recordingAt(7).error(), "there is no game at place 7 (6 kept games)");
+    EXPECT_FALSE(store->recordingAt(0).ok());
+    EXPECT_EQ(fs::status(place.path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The old file is read, never written; its whole lines are imported once,
+// what was skipped is named, lines appended later come in at the next start,
+// and --scores --all --tsv gives its text back.
+TEST_F(KeptGamesTest, TheOldScoreFileIsImportedOnceAndItsTextGivenBack) {
+    const std::string a = line(300, 1, 1) + "\tgame-a.rec";
+    const std::string b = line(200, 5, 2, Ending::death);
+    const std::string old = std::string(scoresHeader) + "\n" + a + "\na damaged line\n" + b + "\n" + "2026\tquit\t1";
+    writeFile(place.oldScores, old);
+    writeFile(place.oldGames + "/game-a.rec", "the recording of a");
+    std::vector<std::string> notes;
+    {
+        auto store = open(&notes);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(*store->games(), 2);
+        EXPECT_EQ(*store->recordingAt(2), "the recording of a");  // (60 x 5 = 300) > 160
+        EXPECT_FALSE(store->recordingAt(1).ok());
+        EXPECT_EQ(tsv(*store), std::string(scoresHeader) + "\n" + a + "\n" + b + "\n");
+    }
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[0].find("line 3 of " + place.oldScores), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("not whole"), std::string::npos) << notes[1];
+    EXPECT_NE(notes[2].find("2 kept games imported"), std::string::npos) << notes[2];
+    EXPECT_EQ(fileContents(place.oldScores), old);
+    notes.clear();
+    open(&notes);
+    EXPECT_EQ(notes, std::vector<std::string>{});  // nothing new: nothing said
+    // An older install finishes its line and appends another.
+    const std::string c = "\t0\t0\t0\t0\t0\t0\t3";
+    writeFile(place.oldScores, old + c + "\n" + line(900, 1, 4) + "\n");
+    auto store = open(&notes);
+    EXPECT_EQ(*store->games(), 4);
+    EXPECT_EQ(seedsRanked(*store), (std::vector<std::string>{"4", "2", "1", "3"}));
+    EXPECT_EQ(split(tsv(*store), '\n').size(), 5u);
+}
+
+TEST_F(KeptGamesTest, AFileThatIsNotAScoreFileIsNamedOnceAndLeft) {
+    writeFile(place.oldScores, "my notes\n" + line(300, 1, 1) + "\n");
+    std::vector<std::string> notes;
+    auto store = open(&notes);
+    EXPECT_EQ(*store->games(), 0);
+    EXPECT_EQ(notes, std::vector<std::string>{place.oldScores + " is not a score file: nothing imported from it"});
+    notes.clear();
+    open(&notes);
+    EXPECT_TRUE(notes.empty());
+}
+
+// Two first starts at once import the old file once.
+TEST_F(KeptGamesTest, TwoFirstStartsImportOnce) {
+    std::string old = std::string(scoresHeader) + "\n";
+    for (std::uint32_t i = 0; i < 2000; ++i) old += line(300, 1, i) + "\n";
+    writeFile(place.oldScores, old);
+    pid_t children[2];
+    for (pid_t& child : children)
+        if ((child = fork()) == 0) {
+            std::vector<std::string> notes;
+            const auto store = openKeptGames(place, notes);
+            if (!store) std::fprintf(stderr, "%s\n", store.error().c_str());
+            _exit(store ? 0 : 1);
+        }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(*open()->games(), 2000);
+}
+
+// The recordings of the best 100 games and of the last 100 stay: a game
+// kept removes only those it pushes out of both.
+TEST_F(KeptGamesTest, OnlyTheRecordingThatLeavesTheBestAndTheLastGoes) {
+    std::string old = std::string(scoresHeader) + "\n";
+    // 300 games: the first 100 score high, the next 200 low; then the last 100 lowest of all.
+    for (int i = 0; i < 300; ++i) {
+        const float strength = i < 100 ? 1000.0f + static_cast<float>(i) : (i < 200 ? 300.0f : 200.0f);
+        const std::string name = "game-" + std::to_string(i) + ".rec";
+        writeFile(place.oldGames + "/" + name, "recording " + std::to_string(i));
+        old += line(strength, 1, static_cast<std::uint32_t>(i)) + "\t" + name + "\n";
+    }
+    old += line(300, 1, 999) + "\t../outside.rec\n";  // never followed out of the folder
+    writeFile(place.oldScores, old);
+    writeFile(data + "/outside.rec", "not a kept game");
+    auto store = open();
+    const auto kept = store->keep(line(1050.5f, 1, 7), "tester", "new");
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(kept->games, 302);
+    EXPECT_EQ(kept->place, 50);  // below the 49 of the high ones that score more
+    std::set<std::string> withRecording;
+    ASSERT_TRUE(store->forEachRanked(std::nullopt, [&](const KeptGame& g) {
+        if (g.hasRecording) withRecording.insert(g.score.fields[9]);
+    }));
+    // Game 0 left the best 100, game 201 the last 100: only theirs went.
+    EXPECT_EQ(withRecording.size(), 298u);
+    EXPECT_FALSE(withRecording.count("0"));
+    EXPECT_FALSE(withRecording.count("201"));
+    EXPECT_FALSE(withRecording.count("999"));
+    EXPECT_TRUE(withRecording.count("7"));
+    // Many more low games: of those, the last 100 keep theirs, no others.
+    for (std::uint32_t i = 0; i < 150; ++i) ASSERT_TRUE(store->keep(line(100, 1, 5000 + i), "tester", "low").ok());
+    withRecording.clear();
+    std::int64_t at = 0;
+    ASSERT_TRUE(store->forEachRanked(std::nullopt, [&](const KeptGame& g) {
+        const auto seed = std::stoul(g.score.fields[9]);
+        if (++at <= 100) EXPECT_TRUE(g.hasRecording) << at;
+        if (seed >= 5000) EXPECT_EQ(g.hasRecording, seed >= 5050) << seed;
+    }));
+}
+
+TEST_F(KeptGamesTest, PlacesStayRightAmongManyTies) {
+    auto store = open();
+    std::vector<RankKey> keys;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        const float strength = 200.0f + static_cast<float>(i * 7 % 13);
+        const float level = static_cast<float>(1 + i % 3);
+        const auto kept = store->keep(line(strength, level, i, Ending::death), "t", std::to_string(i));
+        ASSERT_TRUE(kept.ok());
+        const RankKey key{0, level, strength + 60, i};
+        const auto place =
+            1 + std::count_if(keys.begin(), keys.end(), [&](const RankKey& k) { return ranksAbove(k, key); });
+        EXPECT_EQ(kept->place, place) << i;
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end(), ranksAbove);
+    std::vector<std::string> seeds;
+    for (const RankKey& key : keys) seeds.push_back(std::to_string(key.order));
+    EXPECT_EQ(seedsRanked(*store), seeds);
+    for (const std::int64_t p : {1, 2, 77, 100})
+        EXPECT_EQ(store->recordingAt(p).ok() ? *store->recordingAt(p) : store->recordingAt(p).error(),
+                  std::to_string(keys[static_cast<std::size_t>(p - 1)].order))
+            << p;
+}
+
+}  // namespace
