@@ -50,6 +50,7 @@ struct KeptGame {
 struct KeptPlace {
     std::int64_t place = 0;
     std::int64_t games = 0;
+    std::int64_t id = 0;  // the game's own key in the store
 };
 
 class GameStore {
@@ -59,6 +60,11 @@ public:
     // with its recording, both or neither; where it stands among the games.
     virtual Result<KeptPlace> keep(const std::string& scoreLine, const std::string& name,
                                    const std::optional<std::string>& recording) = 0;
+    // A game kept at its ending, completed once the program is done with
+    // it: its name and its whole recording, where it still holds one. The
+    // score line guards against a store begun again since.
+    virtual Result<void> complete(const KeptPlace& kept, const std::string& scoreLine, const std::string& name,
+                                  const std::optional<std::string>& recording) = 0;
     // How many games are kept.
     virtual Result<std::int64_t> games() = 0;
     // The games in the ranking's order, the first `limit` or all, one at a

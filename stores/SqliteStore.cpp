@@ -450,7 +450,23 @@ Result<KeptPlace> SqliteStore::keep(const std::string& scoreLine, const std::str
     if (!all) return Failure{all.error()};
     if (auto dropped = dropRecordingsLeavingTheKept(*place); !dropped) return Failure{dropped.error()};
     if (auto done = transaction.commit(); !done) return Failure{done.error()};
-    return KeptPlace{*place, *all};
+    return KeptPlace{*place, *all, *id};
+}
+
+Result<void> SqliteStore::complete(const KeptPlace& kept, const std::string& scoreLine, const std::string& name,
+                                   const std::optional<std::string>& recording) {
+    Transaction transaction(*this);
+    if (auto begun = transaction.begin(); !begun) return begun;
+    Statement rename(*this, "UPDATE games SET name = ? WHERE id = ? AND line = ?");
+    rename.bind(1, name).bind(2, kept.id).bind(3, scoreLine);
+    if (auto done = rename.run(); !done) return done;
+    if (sqlite3_changes(db_) == 0) return failure(path_ + ": the game kept at its ending is no longer there");
+    if (recording) {
+        Statement replace(*this, "UPDATE recordings SET bytes = ? WHERE game = ?");
+        replace.bindBlob(1, *recording).bind(2, kept.id);
+        if (auto done = replace.run(); !done) return done;
+    }
+    return transaction.commit();
 }
 
 Result<void> SqliteStore::forEachRanked(std::optional<std::int64_t> limit,

@@ -51,6 +51,8 @@ public:
 
     Result<KeptPlace> keep(const std::string& scoreLine, const std::string& name,
                            const std::optional<std::string>& recording) override;
+    Result<void> complete(const KeptPlace& kept, const std::string& scoreLine, const std::string& name,
+                          const std::optional<std::string>& recording) override;
     Result<std::int64_t> games() override;
     Result<void> forEachRanked(std::optional<std::int64_t> limit,
                                const std::function<void(const KeptGame&)>& take) override;

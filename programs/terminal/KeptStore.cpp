@@ -71,6 +71,15 @@ Result<KeptPlace> keepGame(const StorePlace& place, const std::string& scoreLine
     return (*fresh)->keep(scoreLine, name, recording);
 }
 
+Result<void> completeGame(const StorePlace& place, const KeptPlace& kept, const std::string& scoreLine,
+                          const std::string& name, const std::optional<std::string>& recording) {
+    std::vector<std::string> notes;  // the store was opened at the ending: nothing new to tell
+    bool damaged = false;
+    auto store = SqliteStore::open(place, notes, damaged);
+    if (!store) return Failure{store.error()};
+    return (*store)->complete(kept, scoreLine, name, recording);
+}
+
 Result<void> writeScores(GameStore& store, const std::string& where, bool all, std::FILE* out) {
     auto games = store.games();
     if (!games) return Failure{games.error()};

@@ -32,6 +32,10 @@ Result<std::unique_ptr<SqliteStore>> openKeptGames(const StorePlace& place, std:
 Result<KeptPlace> keepGame(const StorePlace& place, const std::string& scoreLine, const std::string& name,
                            const std::optional<std::string>& recording, std::vector<std::string>& notes);
 
+// Completes a game keepGame kept at its ending (see GameStore::complete).
+Result<void> completeGame(const StorePlace& place, const KeptPlace& kept, const std::string& scoreLine,
+                          const std::string& name, const std::optional<std::string>& recording);
+
 // The table --scores shows (the best ten, or with all every game), written
 // as it is read.
 Result<void> writeScores(GameStore& store, const std::string& where, bool all, std::FILE* out);

@@ -115,8 +115,10 @@ bool chooseStart(const Options& options, StartOptions& start) {
     return false;
 }
 
-// A game that ends is kept with its recording (held in memory until the
-// game is over) in the store of kept games.
+// A game that ends is kept in the store of kept games at its ending, with
+// its recording so far (held in memory), so that a game killed at the
+// printout's question is kept; once the program is done with it, the kept
+// game gets its name and its whole recording.
 class GameToKeep {
 public:
     GameToKeep() : stream_(open_memstream(&bytes_, &size_)), streamError_(stream_ ? 0 : errno) {}
@@ -128,50 +130,65 @@ public:
     }
     std::FILE* stream() const { return stream_.get(); }
 
-    // The game's score line, written as it ends.
-    void score(const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
+    // The game ends: kept now, under the name it has so far.
+    void keepAtEnding(const GameState& state, Ending ending, std::optional<std::uint32_t> seed,
+                      const std::string& name) {
         line_ = scoreLine(state, ending, seed);
         score_ = finalScoreValue(state);
+        place_ = keptGamesPlace();
+        if (!place_) return;
+        kept_ = keepGame(*place_, *line_, name, recordingSoFar(), notes_);
     }
 
-    // After the game: the game kept under its name, and the player's place told.
-    void keep(Afterwords& afterwords, const std::string& name, const std::string& command) {
+    // After the game: the kept game completed, and the player's place told.
+    void finish(Afterwords& afterwords, const std::string& name, const std::string& command) {
         if (!line_) return;
-        std::optional<std::string> recording;
-        if (stream_) {
-            const bool written = std::fflush(stream_.get()) == 0;
-            if (!written) streamError_ = errno;
-            stream_.reset();  // the bytes are complete now
-            if (written) recording.emplace(bytes_ == nullptr ? "" : bytes_, size_);
-        }
-        const auto place = keptGamesPlace();
-        if (!place) {
+        const std::optional<std::string> recording = recordingSoFar();
+        stream_.reset();
+        for (const std::string& note : notes_) afterwords.add(note);
+        if (!place_) {
             afterwords.add("no score kept: there is no home folder to keep it in.");
             return;
         }
-        std::vector<std::string> notes;
-        const auto kept = keepGame(*place, *line_, name, recording, notes);
-        for (const std::string& note : notes) afterwords.add(note);
-        if (!kept) {
-            afterwords.add("no score kept: " + kept.error() + ".");
+        if (!*kept_) {
+            afterwords.add("no score kept: " + kept_->error() + ".");
             return;
         }
-        const std::string at = std::to_string(kept->place);
+        const KeptPlace& kept = **kept_;
+        const auto completed = completeGame(*place_, kept, *line_, name, recording);
+        const std::string at = std::to_string(kept.place);
         std::string line = "this game scored " + bareNumber(score_) + ", place " + at + " of " +
-                           std::to_string(kept->games) + " kept games. " + command + " --scores lists them";
-        if (recording) line += "; " + command + " --watch " + at + " replays it";
+                           std::to_string(kept.games) + " kept games. " + command + " --scores lists them";
+        if (keptRecording_) line += "; " + command + " --watch " + at + " replays it";
         afterwords.add(line + ".");
-        if (!recording)
+        if (!keptRecording_)
             afterwords.add(std::string("the game's recording was not kept: ") + std::strerror(streamError_));
+        else if (!completed)
+            afterwords.add("the game is kept as it ended, without its name or what followed: " + completed.error());
     }
 
 private:
+    // The bytes recorded so far; nullopt (the error kept) when they cannot be had.
+    std::optional<std::string> recordingSoFar() {
+        if (!stream_ || streamError_ != 0) return std::nullopt;
+        if (std::fflush(stream_.get()) != 0) {
+            streamError_ = errno;
+            return std::nullopt;
+        }
+        keptRecording_ = true;
+        return std::string(bytes_ == nullptr ? "" : bytes_, size_);
+    }
+
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
     UniqueFile stream_;
     int streamError_ = 0;
+    bool keptRecording_ = false;
     std::optional<std::string> line_;
     float score_ = 0;
+    std::optional<StorePlace> place_;
+    std::optional<Result<KeptPlace>> kept_;
+    std::vector<std::string> notes_;
 };
 
 // The name a kept game goes by: the printout's, else --name's, else the login name.
@@ -244,7 +261,7 @@ int playInTerminal(const Options& options) {
     Afterwords afterwords;
     SessionHooks hooks;
     hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
-        scored.score(state, ending, seed);
+        scored.keepAtEnding(state, ending, seed, keptName("", options));
     };
     if (speech.isOpen()) hooks.onSummary = [&](const std::string& line) { speech.say(line); };
 
@@ -257,7 +274,7 @@ int playInTerminal(const Options& options) {
     }
     int status = end.exit.status;
     keeper.recordEnd(end.exit);
-    scored.keep(afterwords, keptName(end.playerName, options), options.invokedAs);
+    scored.finish(afterwords, keptName(end.playerName, options), options.invokedAs);
     if (recorder) {
         recorder->recordEnd(end.exit);
         if (const std::string error = recording->finish(); !error.empty()) {

@@ -157,4 +157,23 @@ type_line "${rooms[0]}"
 pane_history | grep -qF "You are dead." || fail "no death screen"
 grep -qE "^grulk: this game scored [0-9.E+]+, place [34] of 4 kept games\. .*grulk --scores lists them; .*grulk --watch [34] replays it\.$" "$WORK/place.err" ||
   fail "the line after a death: $(cat "$WORK/place.err")"
+
+# A game killed at the printout's question is kept as it ended: its score,
+# and its recording up to the ending, which replays to that question.
+seed=700
+for signal in KILL TERM HUP; do
+  seed=$((seed + 1))
+  type_line clear
+  run_grulk --seed "$seed"
+  to_first_turn
+  literal "q"
+  wait_for "Do you want a printout?"
+  kill -"$signal" "$(grulk_pid)"
+  wait_status > /dev/null
+  "$GRULK" --scores --all --tsv < /dev/null > "$WORK/tsv"
+  grep -qP "\tquit\t1\t0\t200\t100\t100\t0\t0\t$seed\$" "$WORK/tsv" || fail "SIG$signal at the printout: not kept"
+  place=$("$GRULK" --scores --all < /dev/null | grep -nP "\s$seed\$" | cut -d: -f1)
+  "$GRULK" --watch $((place - 3)) --screens < /dev/null > "$WORK/watched" 2> /dev/null || true
+  grep -qF "Do you want a printout?" "$WORK/watched" || fail "SIG$signal at the printout: the recording stops short"
+done
 echo "1 passed, 0 failed"

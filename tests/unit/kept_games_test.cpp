@@ -280,3 +280,33 @@ TEST_F(KeptGamesTest, PlacesStayRightAmongManyTies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game kept at its ending is completed later with its name and its whole
+// recording; never another game's row, never a recording retention dropped.
+TEST_F(KeptGamesTest, AGameKeptAtItsEndingIsCompletedLater) {
+    auto store = open();
+    const std::string ending = line(300, 1, 1);
+    const auto kept = store->keep(ending, "login", "keys to the ending");
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_TRUE(store->complete(*kept, ending, "Tester", "keys to the end").ok());
+    std::vector<std::string> names;
+    ASSERT_TRUE(store->forEachRanked(std::nullopt, [&](const KeptGame& g) { names.push_back(g.name); }));
+    EXPECT_EQ(names, std::vector<std::string>{"Tester"});
+    EXPECT_EQ(*store->recordingAt(1), "keys to the end");
+    // The store begun again since: the same key is another game's.
+    const auto other = store->complete(*kept, line(300, 1, 2), "Tester", "x");
+    EXPECT_NE(other.ok() ? std::string() : other.error(), "");
+    EXPECT_EQ(*store->recordingAt(1), "keys to the end");
+    // A kept game whose recording retention dropped gets none back.
+    for (std::uint32_t i = 0; i < 101; ++i) ASSERT_TRUE(store->keep(line(100, 1, 10 + i), "t", "low").ok());
+    ASSERT_TRUE(store->keep(line(500, 1, 999), "t", "best").ok());
+    const auto low = store->keep(line(1, 1, 998), "t", "lowest");
+    ASSERT_TRUE(low.ok());
+    for (std::uint32_t i = 0; i < 100; ++i) ASSERT_TRUE(store->keep(line(100, 1, 2000 + i), "t", "later").ok());
+    ASSERT_TRUE(store->complete(*low, line(1, 1, 998), "late", "whole").ok());
+    EXPECT_FALSE(store->recordingAt(*store->games()).ok());
+}
+
+}  // namespace
