@@ -182,6 +182,12 @@ struct SqliteStore::Transaction {
     SqliteStore& store;
     bool open = false;
     explicit Transaction(SqliteStore& s) : store(s) {}
+    // To read only: what is read comes from one state of the store.
+    Result<void> beginReading() {
+        auto begun = store.exec("BEGIN");
+        open = begun.ok();
+        return begun;
+    }
     Result<void> begin() {
         auto begun = store.exec("BEGIN IMMEDIATE");
         open = begun.ok();
@@ -269,6 +275,9 @@ Result<std::int64_t> SqliteStore::count(const char* sql, std::int64_t value) {
 
 // Leaves another program's database and a newer Grulk's as they are.
 Result<void> SqliteStore::checkIdentity() {
+    // One read: another program may be creating the tables meanwhile.
+    Transaction reading(*this);
+    if (auto begun = reading.beginReading(); !begun) return begun;
     auto id = count("PRAGMA application_id", 0);
     if (!id) return Failure{id.error()};
     auto version = count("PRAGMA user_version", 0);
@@ -280,7 +289,7 @@ Result<void> SqliteStore::checkIdentity() {
     if (*version > storeVersion)
         return failure(path_ + ": the store of a newer Grulk (version " + std::to_string(*version) +
                        "), left as it is");
-    return {};
+    return reading.commit();
 }
 
 Result<void> SqliteStore::chooseJournal() {

@@ -310,3 +310,129 @@ TEST_F(KeptGamesTest, AGameKeptAtItsEndingIsCompletedLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything the children wrote into a pipe, once the last has closed it.
+std::string drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;)
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR) break;
+    close(fd);
+    return text;
+}
+
+void say(int fd, const std::string& text) {
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+}
+
+// A game a round's child keeps: its score varies, with many ties.
+std::string roundGame(std::uint32_t seed) {
+    return line(200.0f + static_cast<float>(seed * 37 % 11) * 10, static_cast<float>(1 + seed % 4), seed,
+                seed % 3 == 0 ? Ending::death : Ending::quit);
+}
+
+// Eight games end at the same moment, a hundred times over: each is kept with
+// its recording, and each place told is the place it took among the games
+// kept before it, as the final list orders them.
+TEST_F(KeptGamesTest, EightGamesEndingTogetherAreAllKept) {
+    constexpr std::uint32_t rounds = 100;
+    constexpr std::uint32_t together = 8;
+    struct Told {
+        std::int64_t id, place, games;
+    };
+    std::map<std::uint32_t, Told> told;
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        int ready[2], go[2], results[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(results), 0);
+        std::vector<pid_t> children;
+        for (std::uint32_t i = 0; i < together; ++i) {
+            const std::uint32_t seed = round * together + i;
+            const pid_t child = fork();
+            if (child == 0) {
+                close(go[1]);
+                std::vector<std::string> notes;
+                auto store = openKeptGames(place, notes);
+                if (!store) {
+                    std::fprintf(stderr, "open: %s\n", store.error().c_str());
+                    _exit(2);
+                }
+                say(ready[1], "r");
+                close(ready[1]);
+                char byte;
+                (void)read(go[0], &byte, 1);  // the parent closes it: all go at once
+                const auto kept = (*store)->keep(roundGame(seed), "t", "recording " + std::to_string(seed));
+                if (!kept) say(results[1], std::to_string(seed) + " failed: " + kept.error() + "\n");
+                else
+                    say(results[1], std::to_string(seed) + " " + std::to_string(kept->id) + " " +
+                                        std::to_string(kept->place) + " " + std::to_string(kept->games) + "\n");
+                _exit(0);
+            }
+            ASSERT_GT(child, 0);
+            children.push_back(child);
+        }
+        close(ready[1]);
+        close(results[1]);
+        close(go[0]);
+        // All ready (a byte each; they hold the pipe open), then all at once.
+        std::size_t readyCount = 0;
+        for (char byte; readyCount < together && read(ready[0], &byte, 1) == 1;) ++readyCount;
+        close(ready[0]);
+        EXPECT_EQ(readyCount, together) << "round " << round;
+        close(go[1]);
+        std::istringstream lines(drain(results[0]));
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        for (std::string text; std::getline(lines, text);) {
+            std::istringstream fields(text);
+            std::uint32_t seed = 0;
+            Told t{};
+            fields >> seed >> t.id >> t.place >> t.games;
+            ASSERT_TRUE(fields) << text;
+            told[seed] = t;
+        }
+    }
+    ASSERT_EQ(told.size(), rounds * together);
+    // The list as the ranking orders the games by the keys they were kept under.
+    std::vector<RankKey> keys;
+    for (const auto& [seed, t] : told) {
+        RankKey key = readScoreLine(roundGame(seed))->key;
+        key.order = t.id;
+        keys.push_back(key);
+        EXPECT_EQ(t.games, t.id) << seed;  // ids follow the order the games were kept in
+        const auto above = std::count_if(told.begin(), told.end(), [&](const auto& other) {
+            RankKey k = readScoreLine(roundGame(other.first))->key;
+            k.order = other.second.id;
+            return other.second.id < t.id && ranksAbove(k, key);
+        });
+        EXPECT_EQ(t.place, 1 + above) << seed;
+    }
+    std::sort(keys.begin(), keys.end(), ranksAbove);
+    std::map<std::int64_t, std::uint32_t> seedOf;
+    for (const auto& [seed, t] : told) seedOf[t.id] = seed;
+    auto store = open();
+    std::vector<std::string> expected;
+    for (const RankKey& key : keys) expected.push_back(std::to_string(seedOf[key.order]));
+    ASSERT_EQ(seedsRanked(*store), expected);
+    // The recordings of the best 100 and of the last 100, each its own game's.
+    std::int64_t at = 0;
+    ASSERT_TRUE(store->forEachRanked(std::nullopt, [&](const KeptGame& g) {
+        ++at;
+        const bool last = told[static_cast<std::uint32_t>(std::stoul(g.score.fields[9]))].id > 700;
+        EXPECT_EQ(g.hasRecording, at <= 100 || last) << at;
+    }));
+    for (std::int64_t p = 1; p <= 800; p += 7) {
+        const auto recording = store->recordingAt(p);
+        const std::uint32_t seed = seedOf[keys[static_cast<std::size_t>(p - 1)].order];
+        if (recording) EXPECT_EQ(*recording, "recording " + std::to_string(seed)) << p;
+    }
+}
+
+}  // namespace
