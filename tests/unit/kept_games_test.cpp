@@ -436,3 +436,56 @@ TEST_F(KeptGamesTest, EightGamesEndingTogetherAreAllKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writers killed at any moment (creating the store, keeping a game with a
+// large recording) leave it whole: every game told kept is there.
+TEST_F(KeptGamesTest, WritersKilledInALoopLoseNothingTheyTold) {
+    const std::string big(256 * 1024, 'k');
+    std::set<std::string> told;
+    std::uint32_t next = 0;
+    for (int round = 0; round < 40; ++round) {
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < 3; ++w, next += 100000) {
+            const pid_t child = fork();
+            if (child == 0) {
+                close(results[0]);
+                std::vector<std::string> notes;
+                for (std::uint32_t seed = next;; ++seed) {
+                    const auto kept = keepGame(place, roundGame(seed), "t", big + std::to_string(seed), notes);
+                    if (kept) say(results[1], std::to_string(seed) + "\n");
+                }
+            }
+            ASSERT_GT(child, 0);
+            writers.push_back(child);
+        }
+        close(results[1]);
+        usleep(static_cast<useconds_t>(2000 + (round * 7919) % 40000));
+        for (const pid_t writer : writers) kill(writer, SIGKILL);
+        for (const pid_t writer : writers) waitpid(writer, nullptr, 0);
+        std::istringstream seeds(drain(results[0]));
+        for (std::string seed; std::getline(seeds, seed);) told.insert(seed);
+    }
+    EXPECT_GT(told.size(), 40u) << told.size();         // the writers had time to keep games
+    EXPECT_FALSE(fs::exists(place.path + ".damaged"));  // never found damaged
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(place.path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::set<std::string> there;
+    ASSERT_TRUE(store->forEachPlayed([&](const std::string& played) { there.insert(split(played, '\t')[9]); }));
+    for (const std::string& seed : told) EXPECT_TRUE(there.count(seed)) << seed;
+    EXPECT_EQ(*store->games(), static_cast<std::int64_t>(there.size()));
+    EXPECT_EQ(store->recordingAt(1)->substr(0, big.size()), big);
+}
+
+}  // namespace
