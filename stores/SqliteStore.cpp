@@ -107,6 +107,18 @@ bool onNetworkFileSystem(const std::string& path) {
     return type == 0x6969ul || type == 0x517Bul || type == 0xFF534D42ul || type == 0xFE534D42ul;
 }
 
+// The system's error of a failed read or write: SQLite keeps it with the file
+// (the database's, or its WAL's) more surely than with the connection.
+int lastSystemError(sqlite3* db) {
+    int error = 0;
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal != nullptr &&
+        journal->pMethods != nullptr)
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
+    if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error != 0 ? error : sqlite3_system_errno(db);
+}
+
 }  // namespace
 
 // A prepared statement, finalised when it goes.
@@ -212,7 +224,7 @@ SqliteStore::~SqliteStore() {
 
 Failure SqliteStore::failed(const std::string& doing) {
     const int code = sqlite3_errcode(db_) & 0xFF;
-    const int system = sqlite3_system_errno(db_);
+    const int system = code == SQLITE_IOERR ? lastSystemError(db_) : sqlite3_system_errno(db_);
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
         damaged_ = true;
         return failure(path_ + ": damaged (" + sqlite3_errmsg(db_) + ")");
@@ -242,6 +254,8 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const StorePlace& place, 
     }
     struct stat status {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    // An empty file is a store to begin: private, as one created here.
+    if (regular && status.st_size == 0 && status.st_uid == geteuid()) fchmod(fd, 0600);
     ::close(fd);
     if (!regular) return failure(place.path + ": not a regular file");
     sqlite3* db = nullptr;

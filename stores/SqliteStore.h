@@ -4,7 +4,8 @@
 // Its rules: one transaction a game, its score and its recording together;
 // a busy database waited on a second at most, never a lock of our own; WAL
 // where the file system can share memory, the rollback journal elsewhere;
-// the file created private (0600), never through a symbolic link. The file
+// the file created private (0600), never through a symbolic link (as the
+// file door, platforms/terminal/DiskFiles.h, says). The file
 // carries its identity (application_id) and the version of its tables
 // (user_version): an older store is upgraded in one transaction, another
 // program's or a newer Grulk's left as it is.

@@ -1,12 +1,17 @@
 // The kept games: the ranking, the store in SQLite, the import of the old
 // score file, the retention of recordings, games ending at once, faults.
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -486,6 +491,181 @@ TEST_F(KeptGamesTest, WritersKilledInALoopLoseNothingTheyTold) {
     for (const std::string& seed : told) EXPECT_TRUE(there.count(seed)) << seed;
     EXPECT_EQ(*store->games(), static_cast<std::int64_t>(there.size()));
     EXPECT_EQ(store->recordingAt(1)->substr(0, big.size()), big);
+}
+
+}  // namespace
+
+namespace {
+
+std::string sqlite(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) error = "cannot open";
+    char* message = nullptr;
+    if (error.empty() && sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) error = message;
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
+}
+
+// The files of the folder, each with its bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().filename()] = fileContents(entry.path());
+    return files;
+}
+
+// A store in each fault: the game is kept or not, and what it says; what is
+// damaged is moved aside whole, and what is not Grulk's to mend stays byte
+// for byte as it was.
+TEST_F(KeptGamesTest, EachFaultOfTheStoreIsToldAndWhatIsNotOursLeft) {
+    const auto withGames = [&](int count) {
+        auto store = open();
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(store->keep(line(300, 1, static_cast<std::uint32_t>(i)), "t", std::string(3000, 'r')).ok());
+    };
+    const std::string newGame = "the new game" + std::string(1 << 20, 'n');  // more than a full disk takes
+    enum class Outcome { kept, keptInANewStore, notKept };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> inTheGame;  // in the game's own process, before it keeps
+        Outcome outcome;
+        std::string told;  // in the error, or in the note of a store begun again
+    } cases[] = {
+        {"a new store", [] {}, [] {}, Outcome::kept, ""},
+        {"an empty file", [&] { writeFile(place.path, ""); }, [] {}, Outcome::kept, ""},
+        {"a store of an older shape, marked but without tables",
+         [&] {
+             sqlite(place.path, "PRAGMA application_id=1198681195; PRAGMA user_version=0");
+             chmod(place.path.c_str(), 0600);
+         },
+         [] {}, Outcome::kept, ""},
+        {"not a database",
+         [&] {
+             writeFile(place.path, std::string(8192, 'x'));
+             writeFile(place.path + "-wal", "wal");
+             writeFile(place.path + "-shm", "shm");
+         },
+         [] {}, Outcome::keptInANewStore, "kept aside as " + place.path + ".damaged,"},
+        {"not a database, a name already taken",
+         [&] {
+             writeFile(place.path, std::string(8192, 'x'));
+             writeFile(place.path + ".damaged", "before");
+             writeFile(place.path + ".damaged-2-shm", "before");
+         },
+         [] {}, Outcome::keptInANewStore, "kept aside as " + place.path + ".damaged-3,"},
+        {"corrupt pages",
+         [&] {
+             withGames(40);
+             sqlite(place.path, "PRAGMA wal_checkpoint(TRUNCATE)");
+             std::string bytes = fileContents(place.path);
+             for (std::size_t at = 4096; at < bytes.size(); at += 7) bytes[at] = static_cast<char>(at * 31);
+             writeFile(place.path, bytes);
+         },
+         [] {}, Outcome::keptInANewStore, "kept aside as " + place.path + ".damaged,"},
+        {"busy beyond the timeout", [&] { withGames(1); },
+         [&] {
+             static sqlite3* holder = nullptr;  // held until the process ends
+             sqlite3_open(place.path.c_str(), &holder);
+             sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+         },
+         Outcome::notKept, "locked by another program for over a second"},
+        {"unreadable", [&] { withGames(1); },
+         [&] {
+             chmod(place.path.c_str(), 0);
+             if (geteuid() == 0 && setuid(65534) != 0) _exit(4);  // root reads anything
+         },
+         Outcome::notKept, "Permission denied"},
+        {"a full disk", [&] { withGames(5); },
+         [&] {
+             signal(SIGXFSZ, SIG_IGN);
+             std::uintmax_t largest = 0;
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 if (fs::exists(place.path + suffix)) largest = std::max(largest, fs::file_size(place.path + suffix));
+             const rlimit limit{largest + 4096, largest + 4096};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         Outcome::notKept, std::strerror(EFBIG)},
+        {"another program's database", [&] { sqlite(place.path, "CREATE TABLE notes(text)"); }, [] {}, Outcome::notKept,
+         "another program's database, left as it is"},
+        {"another program's mark", [&] { sqlite(place.path, "PRAGMA application_id=42"); }, [] {}, Outcome::notKept,
+         "another program's database, left as it is"},
+        {"a newer Grulk's store",
+         [&] { sqlite(place.path, "PRAGMA application_id=1198681195; PRAGMA user_version=2; CREATE TABLE t(x)"); },
+         [] {}, Outcome::notKept, "the store of a newer Grulk (version 2), left as it is"},
+        {"a symbolic link",
+         [&] {
+             writeFile(data + "/elsewhere", "mine");
+             fs::create_symlink(data + "/elsewhere", place.path);
+         },
+         [] {}, Outcome::notKept, "a symbolic link, not followed"},
+        {"a FIFO", [&] { mkfifo(place.path.c_str(), 0600); }, [] {}, Outcome::notKept, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        c.before();
+        const auto before = filesIn(data);
+        std::int64_t gamesBefore = 0;
+        if (c.outcome == Outcome::notKept && fs::is_regular_file(place.path) && !fs::is_symlink(place.path)) {
+            auto store =
+                SqliteStore::open(place, *std::make_unique<std::vector<std::string>>(), *std::make_unique<bool>());
+            if (store) gamesBefore = *(*store)->games();
+        }
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t game = fork();
+        if (game == 0) {
+            close(told[0]);
+            umask(0);
+            c.inTheGame();
+            std::vector<std::string> notes;
+            const auto kept = keepGame(place, line(500, 1, 77), "t", newGame, notes);
+            std::string text = kept ? "kept" : "error " + kept.error();
+            for (const std::string& note : notes) text += "\nnote " + note;
+            say(told[1], text);
+            _exit(0);
+        }
+        close(told[1]);
+        const std::string text = drain(told[0]);
+        waitpid(game, nullptr, 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT(seconds, 2.0);
+        if (c.outcome == Outcome::notKept) {
+            EXPECT_EQ(text.rfind("error ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            if (c.name != std::string("busy beyond the timeout") && c.name != std::string("a full disk"))
+                EXPECT_EQ(filesIn(data), before);
+            else if (gamesBefore > 0) {
+                auto store = open();
+                EXPECT_EQ(*store->games(), gamesBefore);  // nothing half kept
+            }
+            continue;
+        }
+        EXPECT_EQ(text.rfind("kept", 0), 0u) << text;
+        if (c.outcome == Outcome::keptInANewStore) {
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            const std::string aside =
+                data + "/" + c.told.substr(c.told.rfind('/') + 1, c.told.size() - 1 - c.told.rfind('/') - 1);
+            EXPECT_EQ(fileContents(aside), before.at("kept-games.db"));
+            // SQLite removes a WAL without a frame when it closes; what stays goes aside too.
+            for (const char* suffix : {"-wal", "-shm"})
+                if (before.count(std::string("kept-games.db") + suffix) && fs::exists(place.path + suffix))
+                    EXPECT_NE(fileContents(place.path + suffix), before.at(std::string("kept-games.db") + suffix));
+        }
+        auto store = open();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(*store->recordingAt(1), newGame);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (fs::exists(place.path + suffix))
+                EXPECT_EQ(fs::status(place.path + suffix).permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write)
+                    << suffix;
+    }
 }
 
 }  // namespace
