@@ -34,6 +34,7 @@ bench:
 	@cmake --build --preset default -j $(JOBS) -- --quiet
 	./build/bench/grulk_benchmarks
 	./build/bench/grulk_terminal_bench ./build/grulk
+	./build/bench/grulk_kept_games_bench ./build/grulk
 
 fuzz:
 	@tools/setup.sh fuzz

@@ -34,6 +34,12 @@ Result<void> readSpeed(Options& options, const std::string& value) {
     return {};
 }
 
+Result<void> readName(Options& options, const std::string& value) {
+    if (value.empty()) return failure("option --name needs a name");
+    options.name = value;
+    return {};
+}
+
 const OptionRow rows[] = {
     {.name = "--seed",
      .argument = "N",
@@ -54,6 +60,11 @@ const OptionRow rows[] = {
      .help = "record the game into FILE, to replay it later",
      .programs = terminal,
      .file = &Options::record},
+    {.name = "--name",
+     .argument = "NAME",
+     .help = "the name the game is kept under when no printout names it",
+     .programs = terminal,
+     .read = readName},
     {.name = "--speak",
      .argument = "FILE",
      .help = "append the game in words to FILE, a line at a time (a FIFO)",
@@ -66,7 +77,7 @@ const OptionRow rows[] = {
      .file = &Options::replay},
     {.name = "--watch",
      .argument = "P",
-     .help = "replay the kept game at place P of --scores --all",
+     .help = "replay kept game P of --scores --all; --record FILE saves it",
      .programs = terminal,
      .read = readPlace},
     {.name = "--speed",
@@ -79,11 +90,15 @@ const OptionRow rows[] = {
      .programs = terminal,
      .flag = &Options::screens},
     {.name = "--asciicast",
-     .help = "replay without a terminal: an asciicast (version 2) to standard output; no --speed",
+     .help = "an asciicast of the replay on standard output (no --speed)",
      .programs = terminal,
      .flag = &Options::asciicast},
     {.name = "--scores", .help = "the ten best games played here", .programs = terminal, .flag = &Options::scores},
     {.name = "--all", .help = "with --scores: every game", .programs = terminal, .flag = &Options::all},
+    {.name = "--tsv",
+     .help = "with --scores --all: as the lines of the old score file",
+     .programs = terminal,
+     .flag = &Options::tsv},
     {.name = "--help", .shortName = "-h", .help = "this text", .programs = terminal, .flag = &Options::help},
     {.name = "--version",
      .shortName = "-V",
@@ -95,9 +110,10 @@ const OptionRow rows[] = {
 };
 
 constexpr std::string_view forms[] = {
-    "[--seed] [--load | --resume] [--record] [--speak]",
+    "[--seed] [--load | --resume] [--record] [--speak] [--name]",
     "--replay | --watch [--speed] [--screens | --asciicast]",
-    "--scores [--all] | --help | --version",
+    "--watch --record",
+    "--scores [--all [--tsv]] | --help | --version",
 };
 
 const OptionRow* rowNamed(std::string_view name, Program program) {
@@ -133,8 +149,12 @@ Result<void> checkTogether(const Options& options, bool speedGiven) {
     const bool replaying = options.replay || options.watch;
     if (options.replay && options.watch) return failure("--replay and --watch do not go together");
     if (options.speak && (replaying || options.scores)) return failure("--speak goes only with a game played");
-    if (replaying && (options.seed || options.load || options.record || options.resume))
+    const bool exporting = options.watch && options.record;
+    if (exporting && (options.screens || options.asciicast))
+        return failure("--watch with --record writes the recording: no --screens or --asciicast");
+    if (replaying && (options.seed || options.load || (options.record && !exporting) || options.resume))
         return failure("--replay and --watch do not go with --seed, --load, --resume or --record");
+    if (options.name && (replaying || options.scores)) return failure("--name goes only with a game played");
     if (!replaying && (options.screens || options.asciicast || speedGiven))
         return failure("--screens, --asciicast and --speed go only with --replay or --watch");
     if (options.screens && options.asciicast) return failure("--screens and --asciicast do not go together");
@@ -142,6 +162,7 @@ Result<void> checkTogether(const Options& options, bool speedGiven) {
         return failure("--asciicast and --speed do not go together: the cast keeps the recorded times");
     if (options.load && options.resume) return failure("--load and --resume do not go together");
     if (options.all && !options.scores) return failure("--all goes only with --scores");
+    if (options.tsv && !options.all) return failure("--tsv goes only with --scores --all");
     if (options.scores && (replaying || options.seed || options.load || options.record || options.resume))
         return failure("--scores goes alone");
     return {};
@@ -153,11 +174,40 @@ std::span<const OptionRow> optionTable() { return rows; }
 
 std::span<const std::string_view> commandForms() { return forms; }
 
+namespace {
+
+// The usage's lines are at most this wide.
+constexpr std::size_t usageWidth = 80;
+
+// A form's line, continued on further lines, indented under the form's start,
+// where it would pass the usage's width; it breaks only between two groups.
+std::string wrappedForm(const std::string& lead, const std::string& form) {
+    std::string text = lead;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    while (at < form.size()) {
+        std::size_t next = form.find(" [", at + 1);
+        if (next == std::string::npos) next = form.size();
+        const std::string_view group = std::string_view(form).substr(at, next - at);
+        if (at > 0 && text.size() - lineStart + group.size() > usageWidth) {
+            text += '\n';
+            lineStart = text.size();
+            text.append(lead.size(), ' ');
+            text += group.substr(1);  // without the blank before it
+        } else {
+            text += group;
+        }
+        at = next;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string usageText() {
     std::string text;
     for (const std::string_view form : forms) {
-        text += text.empty() ? "usage: grulk " : "       grulk ";
-        text += withValues(form);
+        text += wrappedForm(text.empty() ? "usage: grulk " : "       grulk ", withValues(form));
         text += '\n';
     }
     text += '\n';

@@ -19,11 +19,13 @@ struct Options {
     bool version = false;
     bool scores = false;
     bool all = false;
+    bool tsv = false;  // --scores --all as the old score file's text
     bool resume = false;
     std::optional<std::uint32_t> seed;
     std::optional<std::string> load;
     std::optional<std::string> record;
     std::optional<std::string> speak;
+    std::optional<std::string> name;  // the kept game's name when no printout names it
     std::optional<std::string> replay;
     std::optional<std::uint32_t> watch;  // a place in the list of kept games
     bool screens = false;

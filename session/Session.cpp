@@ -32,7 +32,7 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
             loaded = true;
         }
     });
-    SessionEnd end{ProgramExit{1}, {}, std::nullopt};
+    SessionEnd end{ProgramExit{1}, {}, std::nullopt, {}};
     try {
         runGame(game, start);
     } catch (const ProgramExit& exit) {
@@ -42,6 +42,7 @@ SessionEnd runSession(Platform& platform, const StartOptions& start, const Sessi
     // A run stopped by a failure of its own shows nothing more.
     if (!end.failure.empty()) return end;
     if (inPlay) end.gameInPlay = savedGameText(game.state, game.map);
+    end.playerName = game.state.playerName;
     console.present();  // the last screen, as the terminal keeps it
     return end;
 }

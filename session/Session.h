@@ -27,6 +27,7 @@ struct SessionEnd {
     ProgramExit exit;
     std::string failure;                    // exit's reason: why the run stopped, for standard error
     std::optional<std::string> gameInPlay;  // the saved-game text of a game still in play at the end
+    std::string playerName;                 // the name typed for the printout, if one was
 };
 
 // Runs the game to its end. The last screen is brought to the display.

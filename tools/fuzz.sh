@@ -12,7 +12,7 @@ cmake --build --preset fuzz -- --quiet
 targets=(
   "saved_game_fuzz|tests/support/fixtures/*.grk"
   "recording_fuzz|tests/replays/*.rec"
-  "score_file_fuzz|fuzz/corpus/score_file/*"
+  "kept_games_fuzz|fuzz/corpus/kept_games/*"
 )
 share=$((seconds / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1

@@ -4,7 +4,7 @@
 # Usage: tools/setup.sh play|test|web|fuzz|format|deb|source-package
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libncurses-dev)
+packages=(g++ cmake ninja-build libncurses-dev libsqlite3-dev)
 web=(emscripten node-terser python3-fonttools python3-brotli fonts-dejavu-core librsvg2-bin brotli)
 case "${1:-play}" in
   test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium \

@@ -18,6 +18,9 @@
 // - a symbolic link as the last part of a path, in a folder that others may
 //   write, is followed only when it belongs to the player or to the folder's
 //   owner (as the kernel's protected_symlinks does);
+//   the kept games' store (stores/SqliteStore) follows none, in any folder:
+//   SQLite keeps its -wal and -shm beside the file a link names, and a
+//   damaged store is moved aside by its name with them;
 // - what holds bytes the game read (recordings, hang-up saves, a new score
 //   file) is created private, mode 0600, whatever the umask;
 // - a write is whole or not at all, and a failure is told with its real error;

@@ -19,13 +19,14 @@
 #include "platforms/terminal/TerminalSignals.h"
 #include "programs/terminal/HangupSaves.h"
 #include "programs/terminal/KeptFolders.h"
-#include "programs/terminal/ScoreFile.h"
+#include "programs/terminal/KeptStore.h"
 #include "programs/terminal/SpeechFile.h"
 #include "recording/Asciicast.h"
 #include "recording/Recording.h"
 #include "records/Endings.h"
 #include "session/ProgramFlow.h"
 #include "session/Replay.h"
+#include "session/ScoreLine.h"
 #include "session/Session.h"
 
 namespace grulk {
@@ -158,67 +159,112 @@ bool openSpeech(const Options& options, const StartOptions& start, SpeechFile& s
     return true;
 }
 
-// A game that ends is scored, and its recording kept beside the score file
-// (the recording is held in memory until the game is over).
-class KeptGame {
+// A game that ends is kept in the store of kept games at its ending, with
+// its recording so far (held in memory), so that a game killed at the
+// printout's question is kept; once the program is done with it, the kept
+// game gets its name and its whole recording.
+class GameToKeep {
 public:
-    KeptGame() : stream_(open_memstream(&bytes_, &size_)) {}
-    KeptGame(const KeptGame&) = delete;
-    KeptGame& operator=(const KeptGame&) = delete;
-    ~KeptGame() {
+    GameToKeep() : stream_(open_memstream(&bytes_, &size_)), streamError_(stream_ ? 0 : errno) {}
+    GameToKeep(const GameToKeep&) = delete;
+    GameToKeep& operator=(const GameToKeep&) = delete;
+    ~GameToKeep() {
         stream_.reset();
         std::free(bytes_);
     }
     std::FILE* stream() const { return stream_.get(); }
 
-    // The score line, naming the recording to be kept.
-    void score(const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
-        scored_ = true;
+    // The game ends: kept now, under the name it has so far.
+    void keepAtEnding(const GameState& state, Ending ending, std::optional<std::uint32_t> seed,
+                      const std::string& name) {
+        line_ = scoreLine(state, ending, seed);
         score_ = finalScoreValue(state);
-        const auto path = scoreFilePath();
-        if (!path) {
-            result_.error = "there is no home folder to keep it in";
-            return;
-        }
-        const std::string folder = keptGamesFolder(*path);
-        std::string name = "-";
-        if (makeFolder(folder).empty()) {
-            name = "game-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid()) + ".rec";
-            recordingPath_ = folder + "/" + name;
-        }
-        result_ = keepScore(*path, scoreLine(state, ending, seed, name), folder);
-        if (!result_.error.empty()) recordingPath_.clear();
+        place_ = keptGamesPlace();
+        if (!place_) return;
+        kept_ = keepGame(*place_, *line_, name, recordingSoFar(), notes_);
     }
 
-    // After the game: the recording written, and the player's place told.
-    void tell(Afterwords& afterwords, const std::string& command) {
-        if (!scored_) return;
-        std::string failure;
-        if (!recordingPath_.empty()) {
-            stream_.reset();  // the bytes are complete now
-            failure = createFileOnDisk(recordingPath_, std::string(bytes_ == nullptr ? "" : bytes_, size_));
-        }
-        if (!result_.error.empty()) {
-            afterwords.add("no score kept: " + result_.error + ".");
+    // After the game: the kept game completed, and the player's place told.
+    void finish(Afterwords& afterwords, const std::string& name, const std::string& command) {
+        if (!line_) return;
+        const std::optional<std::string> recording = recordingSoFar();
+        stream_.reset();
+        for (const std::string& note : notes_) afterwords.add(note);
+        if (!place_) {
+            afterwords.add("no score kept: there is no home folder to keep it in.");
             return;
         }
-        const std::string place = std::to_string(result_.place);
-        std::string line = "this game scored " + bareNumber(score_) + ", place " + place + " of " +
-                           std::to_string(result_.games) + " kept games. " + command + " --scores lists them";
-        if (!recordingPath_.empty() && failure.empty()) line += "; " + command + " --watch " + place + " replays it";
+        if (!*kept_) {
+            afterwords.add("no score kept: " + kept_->error() + ".");
+            return;
+        }
+        const KeptPlace& kept = **kept_;
+        const auto completed = completeGame(*place_, kept, *line_, name, recording);
+        const std::string at = std::to_string(kept.place);
+        std::string line = "this game scored " + bareNumber(score_) + ", place " + at + " of " +
+                           std::to_string(kept.games) + " kept games. " + command + " --scores lists them";
+        if (keptRecording_) line += "; " + command + " --watch " + at + " replays it";
         afterwords.add(line + ".");
-        if (!failure.empty()) afterwords.add("the game's recording was not kept: " + recordingPath_ + ": " + failure);
+        if (!keptRecording_)
+            afterwords.add(std::string("the game's recording was not kept: ") + std::strerror(streamError_));
+        else if (!completed)
+            afterwords.add("the game is kept as it ended, without its name or what followed: " + completed.error());
     }
 
 private:
+    // The bytes recorded so far; nullopt (the error kept) when they cannot be had.
+    std::optional<std::string> recordingSoFar() {
+        if (!stream_ || streamError_ != 0) return std::nullopt;
+        if (std::fflush(stream_.get()) != 0) {
+            streamError_ = errno;
+            return std::nullopt;
+        }
+        keptRecording_ = true;
+        return std::string(bytes_ == nullptr ? "" : bytes_, size_);
+    }
+
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
     UniqueFile stream_;
-    bool scored_ = false;
+    int streamError_ = 0;
+    bool keptRecording_ = false;
+    std::optional<std::string> line_;
     float score_ = 0;
-    KeptScore result_;
-    std::string recordingPath_;
+    std::optional<StorePlace> place_;
+    std::optional<Result<KeptPlace>> kept_;
+    std::vector<std::string> notes_;
 };
+
+// The name a kept game goes by: the printout's, else --name's, else the login name.
+std::string keptName(const std::string& printoutName, const Options& options) {
+    if (printoutName.find_first_not_of(' ') != std::string::npos) return printoutName;
+    if (options.name) return *options.name;
+    return loginName();
+}
+
+int replay(const Options& options, std::FILE* in) {
+    ReplayOutcome outcome;
+    if (options.screens) {
+        ScreenWriter writer(stdout);
+        outcome = replayRecording(in, writer);
+    } else if (options.asciicast) {
+        AsciicastWriter writer(stdout);
+        outcome = replayRecording(in, writer);
+    } else {
+        std::optional<TerminalPlatform> terminal;
+        if (!openTerminal(terminal)) return 1;
+        TerminalReplayView view(*terminal, options.speed);
+        outcome = replayRecording(in, view);
+        const std::optional<ProgramExit> viewerEnd = view.viewerEnd();
+        const bool quit = viewerEnd && viewerEnd->status == 0;
+        terminal->close(!viewerEnd || quit);
+        if (quit) return 0;
+        if (viewerEnd && viewerEnd->signal != 0) dieBySignal(viewerEnd->signal);
+        if (viewerEnd) return viewerEnd->status;
+    }
+    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", printableText(outcome.message).c_str());
+    return outcome.status;
+}
 
 }  // namespace
 
@@ -235,7 +281,7 @@ int playInTerminal(const Options& options) {
     start.seed = options.seed ? *options.seed : seedFromClock(terminal->clockSeconds());
 
     // Every game is recorded in memory too, to be kept with its score.
-    KeptGame scored;
+    GameToKeep scored;
     RecordingPlatform keeper(*terminal, scored.stream(), start);
     std::optional<RecordingPlatform> recorder;
     if (recording) {
@@ -246,7 +292,7 @@ int playInTerminal(const Options& options) {
     Afterwords afterwords;
     SessionHooks hooks;
     hooks.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
-        scored.score(state, ending, seed);
+        scored.keepAtEnding(state, ending, seed, keptName("", options));
     };
     if (speech.isOpen()) hooks.onSummary = [&](const std::string& line) { speech.say(line); };
 
@@ -259,7 +305,7 @@ int playInTerminal(const Options& options) {
     }
     int status = end.exit.status;
     keeper.recordEnd(end.exit);
-    scored.tell(afterwords, options.invokedAs);
+    scored.finish(afterwords, keptName(end.playerName, options), options.invokedAs);
     if (recorder) {
         recorder->recordEnd(end.exit);
         if (const std::string error = recording->finish(); !error.empty()) {
@@ -289,27 +335,16 @@ int replayInTerminal(const Options& options) {
         std::fprintf(stderr, "grulk: cannot replay %s\n", printableText(problem).c_str());
         return 1;
     }
-    ReplayOutcome outcome;
-    if (options.screens) {
-        ScreenWriter writer(stdout);
-        outcome = replayRecording(in.get(), writer);
-    } else if (options.asciicast) {
-        AsciicastWriter writer(stdout);
-        outcome = replayRecording(in.get(), writer);
-    } else {
-        std::optional<TerminalPlatform> terminal;
-        if (!openTerminal(terminal)) return 1;
-        TerminalReplayView view(*terminal, options.speed);
-        outcome = replayRecording(in.get(), view);
-        const std::optional<ProgramExit> viewerEnd = view.viewerEnd();
-        const bool quit = viewerEnd && viewerEnd->status == 0;
-        terminal->close(!viewerEnd || quit);
-        if (quit) return 0;
-        if (viewerEnd && viewerEnd->signal != 0) dieBySignal(viewerEnd->signal);
-        if (viewerEnd) return viewerEnd->status;
+    return replay(options, in.get());
+}
+
+int replayKeptGame(const Options& options, const std::string& recording) {
+    const UniqueFile in(fmemopen(const_cast<char*>(recording.data()), recording.size(), "r"));
+    if (!in) {
+        std::fprintf(stderr, "grulk: cannot replay the kept game: %s\n", std::strerror(errno));
+        return 1;
     }
-    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", printableText(outcome.message).c_str());
-    return outcome.status;
+    return replay(options, in.get());
 }
 
 }  // namespace grulk

@@ -5,9 +5,77 @@
 
 #include "console/Cp437.h"
 #include "console/Version.h"
-#include "programs/terminal/ScoreFile.h"
+#include "platforms/terminal/DiskFiles.h"
+#include "programs/terminal/KeptStore.h"
 #include "programs/terminal/TerminalRun.h"
 #include "session/CommandLine.h"
+
+namespace {
+
+using namespace grulk;
+
+void sayProblem(const std::string& text) { std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str()); }
+
+// Writes a kept game's recording into the file --record names, as --record
+// writes a game: the same rules for what it may replace.
+int exportRecording(const std::string& recording, const std::string& path) {
+    if (const auto allowed = mayRecordInto(path, std::nullopt); !allowed) {
+        sayProblem(allowed.error());
+        return 2;
+    }
+    auto opened = StreamFile::openRecording(path, std::nullopt);
+    if (!opened) {
+        sayProblem(opened.error());
+        return 1;
+    }
+    StreamFile& file = *opened;
+    file.begin();
+    std::fwrite(recording.data(), 1, recording.size(), file.stream());
+    if (const std::string error = file.finish(); !error.empty()) {
+        sayProblem("the recording is not whole: " + error);
+        return 1;
+    }
+    return 0;
+}
+
+// --scores, --watch P: the kept games listed, replayed or written out.
+int keptGames(const Options& options) {
+    const auto place = keptGamesPlace();
+    if (!place) {
+        if (options.scores) {
+            std::fputs("no scores yet (no home folder to keep them in)\n", stdout);
+            return 0;
+        }
+        sayProblem("there is no home folder with kept games");
+        return 1;
+    }
+    std::vector<std::string> notes;
+    auto store = openKeptGames(*place, notes);
+    for (const std::string& note : notes) sayProblem(note);
+    if (!store) {
+        sayProblem("the kept games cannot be read: " + store.error());
+        return 1;
+    }
+    if (options.scores) {
+        const auto written =
+            options.tsv ? writeScoreFile(**store, stdout) : writeScores(**store, place->path, options.all, stdout);
+        if (!written) {
+            sayProblem(written.error());
+            return 1;
+        }
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const auto recording = (*store)->recordingAt(*options.watch);
+    if (!recording) {
+        sayProblem(recording.error());
+        return 1;
+    }
+    store->reset();
+    if (options.record) return exportRecording(*recording, *options.record);
+    return replayKeptGame(options, *recording);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace grulk;
@@ -31,25 +99,7 @@ int main(int argc, char** argv) {
             programVersion);
         return 0;
     }
-    if (options.scores) {
-        const auto path = scoreFilePath();
-        if (!path) {
-            std::fputs("no scores yet (no home folder to keep them in)\n", stdout);
-            return 0;
-        }
-        std::fputs(bestScores(*path, options.all).c_str(), stdout);
-        return 0;
-    }
-    if (options.watch) {
-        const auto path = scoreFilePath();
-        std::string problem = "there is no home folder with kept games";
-        const std::string recording = path ? recordingAt(*path, *options.watch, problem) : std::string();
-        if (recording.empty()) {
-            std::fprintf(stderr, "grulk: %s\n", printableText(problem).c_str());
-            return 1;
-        }
-        options.replay = recording;
-    }
+    if (options.scores || options.watch) return keptGames(options);
     if (options.replay) return replayInTerminal(options);
     return playInTerminal(options);
 }

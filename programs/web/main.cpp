@@ -27,6 +27,7 @@
 #include "recording/Recording.h"
 #include "records/SavedGame.h"
 #include "session/CommandLine.h"
+#include "session/KeptGames.h"
 #include "session/ProgramFlow.h"
 #include "session/Replay.h"
 #include "session/ScoreLine.h"
@@ -56,51 +57,23 @@ std::string pageConstants() {
            ",\"width\":" + number(messageWidth) + "}}";
 }
 
-// The score file's header and ranking, as the terminal's score file has
-// them: the higher final score first, of a tie the earlier game.
-constexpr const char* scoresHeader = "grulk-scores 1";
-
-struct RankedLine {
-    float score = 0;
-    std::size_t played = 0;  // its place in the order the games were played
-};
-
-constexpr auto ranksAbove = [](const RankedLine& a, const RankedLine& b) {
-    return a.score != b.score ? a.score > b.score : a.played < b.played;
-};
-
-float finalScoreOf(const std::string& line) {
-    std::size_t start = 0;
-    for (int field = 0; field < 3 && start != std::string::npos; ++field) {
-        start = line.find('\t', start);
-        if (start != std::string::npos) ++start;
-    }
-    float score = 0;
-    if (start != std::string::npos) parseDecimal(line.substr(start, line.find('\t', start) - start), score);
-    return score;
-}
-
 }  // namespace
 
-// The games ranked, and those whose recordings stay: the best keptBest and
-// the last keptLast.
-std::string keptGamesJson(const std::string& lines) {
-    std::vector<RankedLine> ranked;  // kept in order as each line comes
-    for (std::size_t start = 0; start < lines.size();) {
-        const std::size_t end = std::min(lines.find('\n', start), lines.size());
-        const RankedLine line{finalScoreOf(lines.substr(start, end - start)), ranked.size()};
-        ranked.insert(std::upper_bound(ranked.begin(), ranked.end(), line, ranksAbove), line);
+// The games ranked, and those whose recordings stay, in the game's one
+// ranking.
+std::string keptGamesJson(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    const RankedLines ranked = rankScoreLines(lines);
     std::string order;
-    std::string keep(ranked.size(), '\0');
-    for (std::size_t place = 0; place < ranked.size(); ++place) {
-        order += (place == 0 ? "" : ",") + std::to_string(ranked[place].played);
-        if (place < keptBest || ranked[place].played + keptLast >= ranked.size()) keep[ranked[place].played] = 1;
-    }
+    for (const std::size_t played : ranked.ranked) order += (order.empty() ? "" : ",") + std::to_string(played);
     std::string kept;
-    for (std::size_t played = 0; played < keep.size(); ++played)
-        if (keep[played]) kept += (kept.empty() ? "" : ",") + std::to_string(played);
+    for (std::size_t played = 0; played < lines.size(); ++played)
+        if (ranked.keepsRecording[played]) kept += (kept.empty() ? "" : ",") + std::to_string(played);
     return "{\"header\":" + jsonString(scoresHeader) + ",\"ranked\":[" + order + "],\"kept\":[" + kept + "]}";
 }
 

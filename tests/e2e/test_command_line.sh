@@ -26,7 +26,7 @@ for mistake in "--bogus" "--seed" "--seed=-4" "--screens" "--replay x --seed 1" 
   [ "$(sed -n 2p "$WORK/err")" = "Try 'grulk --help' for more information." ] || fail "$mistake: no hint"
   [ "$(wc -l < "$WORK/err")" = 2 ] || fail "$mistake: more than the line and the hint"
 done
-[ "$("$GRULK" --scores < /dev/null)" = "no scores yet (no file $XDG_DATA_HOME/grulk/scores)" ] ||
+[ "$("$GRULK" --scores < /dev/null)" = "no scores yet (in $XDG_DATA_HOME/grulk/kept-games.db)" ] ||
   fail "--scores without a file: $("$GRULK" --scores < /dev/null)"
 
 start_shell
@@ -116,26 +116,29 @@ literal "q"
 wait_for "Do you want a printout?"
 literal "n"
 [ "$(wait_status)" = 0 ] || fail "quit status"
-head -1 "$XDG_DATA_HOME/grulk/scores" | grep -qx 'grulk-scores 1' || fail "score file header"
-tail -1 "$XDG_DATA_HOME/grulk/scores" | grep -qP '\tquit\t1\t0\t200\t100\t100\t0\t0\t5\tgame-[0-9]+-[0-9]+\.rec$' ||
-  fail "score line: $(tail -1 "$XDG_DATA_HOME/grulk/scores")"
+"$GRULK" --scores --all --tsv < /dev/null > "$WORK/tsv" || fail "--tsv status"
+head -1 "$WORK/tsv" | grep -qx 'grulk-scores 1' || fail "score file header"
+tail -1 "$WORK/tsv" | grep -qP '\tquit\t1\t0\t200\t100\t100\t0\t0\t5$' || fail "score line: $(tail -1 "$WORK/tsv")"
+[ -e "$XDG_DATA_HOME/grulk/scores" ] && fail "the old score file was written"
 "$GRULK" --scores < /dev/null > "$WORK/scores" || fail "--scores status"
-grep -qF "$XDG_DATA_HOME/grulk/scores" "$WORK/scores" || fail "--scores does not name the file"
+grep -qF "$XDG_DATA_HOME/grulk/kept-games.db" "$WORK/scores" || fail "--scores does not name the store"
 grep -qE '^ +1  0 +quit' "$WORK/scores" || fail "--scores table: $(cat "$WORK/scores")"
 
 # The game kept with its score is watched again: the same screens as the
 # game had; a place without a game is one line, status 1.
 "$GRULK" --watch 1 --screens < /dev/null > "$WORK/watched" || fail "--watch status"
 grep -qF "Do you want a printout?" "$WORK/watched" || fail "--watch did not show the game's end"
-[ "$(stat -c %a "$XDG_DATA_HOME"/grulk/games/*.rec)" = 600 ] || fail "the kept recording is not private"
+[ "$(stat -c %a "$XDG_DATA_HOME"/grulk/kept-games.db)" = 600 ] || fail "the kept games are not private"
 status=0
 "$GRULK" --watch 2 --screens < /dev/null > "$WORK/out" 2> "$WORK/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l < "$WORK/err")" = 1 ] || fail "--watch 2: status $status, $(cat "$WORK/err")"
 grep -qF "no game at place 2 (1 kept games)" "$WORK/err" || fail "--watch 2: $(cat "$WORK/err")"
-rm "$XDG_DATA_HOME"/grulk/games/*.rec
-status=0
-"$GRULK" --watch 1 < /dev/null 2> "$WORK/err" || status=$?
-[ "$status" = 1 ] && grep -qF "is gone" "$WORK/err" || fail "--watch of a removed recording: $(cat "$WORK/err")"
+# A kept game's recording written out as --record writes one.
+"$GRULK" --watch 1 --record "$WORK/kept.rec" < /dev/null || fail "--watch 1 --record status"
+"$GRULK" --replay "$WORK/kept.rec" --screens < /dev/null | cmp -s - "$WORK/watched" || fail "the written recording differs"
+[ "$(stat -c %a "$WORK/kept.rec")" = 600 ] || fail "the written recording is not private"
+# An old score file is imported into a new store.
+rm "$XDG_DATA_HOME"/grulk/kept-games.db*
 # A death with a few games kept: the line below the last screen gives its place.
 printf 'grulk-scores 1\n' > "$XDG_DATA_HOME/grulk/scores"
 for score in 500 40 0; do
@@ -154,4 +157,23 @@ type_line "${rooms[0]}"
 pane_history | grep -qF "You are dead." || fail "no death screen"
 grep -qE "^grulk: this game scored [0-9.E+]+, place [34] of 4 kept games\. .*grulk --scores lists them; .*grulk --watch [34] replays it\.$" "$WORK/place.err" ||
   fail "the line after a death: $(cat "$WORK/place.err")"
+
+# A game killed at the printout's question is kept as it ended: its score,
+# and its recording up to the ending, which replays to that question.
+seed=700
+for signal in KILL TERM HUP; do
+  seed=$((seed + 1))
+  type_line clear
+  run_grulk --seed "$seed"
+  to_first_turn
+  literal "q"
+  wait_for "Do you want a printout?"
+  kill -"$signal" "$(grulk_pid)"
+  wait_status > /dev/null
+  "$GRULK" --scores --all --tsv < /dev/null > "$WORK/tsv"
+  grep -qP "\tquit\t1\t0\t200\t100\t100\t0\t0\t$seed\$" "$WORK/tsv" || fail "SIG$signal at the printout: not kept"
+  place=$("$GRULK" --scores --all < /dev/null | grep -nP "\s$seed\$" | cut -d: -f1)
+  "$GRULK" --watch $((place - 3)) --screens < /dev/null > "$WORK/watched" 2> /dev/null || true
+  grep -qF "Do you want a printout?" "$WORK/watched" || fail "SIG$signal at the printout: the recording stops short"
+done
 echo "1 passed, 0 failed"

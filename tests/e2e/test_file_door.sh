@@ -49,7 +49,7 @@ mkfifo "$XDG_DATA_HOME/grulk/scores"
 exec 8<> "$XDG_DATA_HOME/grulk/scores"
 timeout 5 "$GRULK" --scores > out 2> err || fail "--scores on a held FIFO: status $?"
 exec 8>&-
-[ "$(wc -l < out)" = 1 ] && grep -qF "not a regular file" out || fail "--scores on a FIFO: $(cat out err)"
+[ "$(wc -l < out)" = 1 ] && grep -qF "not a regular file" err || fail "--scores on a FIFO: $(cat out err)"
 rm "$XDG_DATA_HOME/grulk/scores"
 
 # A damaged game saved at a hang-up is moved aside over nothing: an earlier
@@ -163,11 +163,17 @@ head -1 got.rec | grep -qx "grulk-recording 1" || fail "the FIFO's recording: $(
 tail -1 got.rec | grep -q " end exit 0$" || fail "the FIFO's recording ends: $(tail -1 got.rec)"
 "$GRULK" --replay got.rec --screens > /dev/null || fail "the FIFO's recording does not replay"
 
-# A score file locked by another program: the game's end waits a second at most, and says so.
-# The locker is the sleep itself, so that killing it frees the lock at once.
-(flock 9 && exec sleep 20) 9>> "$XDG_DATA_HOME/grulk/scores" &
+# A store locked by another program: the game's end waits a second at most, and says so.
+store=$XDG_DATA_HOME/grulk/kept-games.db
+"$GRULK" --scores > /dev/null 2>&1 < /dev/null
+python3 -c 'import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("BEGIN EXCLUSIVE")
+open(sys.argv[1] + ".held", "w").close()
+time.sleep(20)' "$store" &
 locker=$!
-for _ in $(seq 1 100); do flock -n "$XDG_DATA_HOME/grulk/scores" true || break; sleep 0.05; done
+for _ in $(seq 1 100); do [ -e "$store.held" ] && break; sleep 0.05; done
+rm -f "$store.held"
 type_line clear
 run_grulk --seed 5 "2>" err
 quit_game
@@ -175,9 +181,9 @@ started=$(date +%s%N)
 wait_status > /dev/null
 waited=$((($(date +%s%N) - started) / 1000000))
 kill "$locker"
-[ "$waited" -lt 2000 ] || fail "the locked score file held the game's end for $waited ms"
-grep -qF "no score kept: $XDG_DATA_HOME/grulk/scores: locked by another program for over a second." err ||
-  fail "the locked score file: $(cat err)"
+[ "$waited" -lt 2000 ] || fail "the locked store held the game's end for $waited ms"
+grep -qF "no score kept: $store: locked by another program for over a second." err ||
+  fail "the locked store: $(cat err)"
 
 # No home: nothing is kept, and one line says so.
 if [ "$(id -u)" = 0 ] && ! getent passwd 54321 > /dev/null; then

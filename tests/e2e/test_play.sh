@@ -55,4 +55,6 @@ terminal_as_before || fail "terminal settings changed"
 grep -qxF "Game results for Tester" "$WORK/grulk-printout.txt" || fail "printout"
 grep -qxF "Aggregate score -->                     200 " "$WORK/grulk-printout.txt" || fail "printout score"
 [ "$(wc -l < "$WORK/grulk-printout.txt")" = 9 ] || fail "printout lines"
+# The game, kept at its ending, takes the name typed for the printout.
+"$GRULK" --scores < /dev/null | grep -qE '^ +1  0 +quit +1  Tester ' || fail "the kept name: $("$GRULK" --scores < /dev/null)"
 echo "1 passed, 0 failed"

@@ -134,8 +134,10 @@ TEST(CommandLine, TheUsageNamesEveryOption) {
 TEST(CommandLine, TheUsageComesFromTheTable) {
     const std::string usage = usageText();
     EXPECT_EQ(usage.rfind("usage: grulk [--seed N] [--load FILE | --resume] [--record FILE] [--speak FILE]\n"
+                          "             [--name NAME]\n"
                           "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
-                          "       grulk --scores [--all] | --help | --version\n\n",
+                          "       grulk --watch P --record FILE\n"
+                          "       grulk --scores [--all [--tsv]] | --help | --version\n\n",
                           0),
               0u)
         << usage;

@@ -25,7 +25,7 @@
 #include "platforms/terminal/DiskFiles.h"
 #include "programs/terminal/HangupSaves.h"
 #include "programs/terminal/KeptFolders.h"
-#include "programs/terminal/ScoreFile.h"
+#include "programs/terminal/KeptStore.h"
 #include "session/Replay.h"
 #include "support/GameFixture.h"
 
@@ -33,6 +33,35 @@ using namespace grulk;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A score file imported into a store of its own beside it: the store, or null.
+std::unique_ptr<SqliteStore> importedStore(const std::string& scores) {
+    const std::string folder = scores + ".store";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::vector<std::string> notes;
+    auto store = openKeptGames({folder + "/kept-games.db", scores, folder, "tester"}, notes);
+    return store ? std::move(*store) : nullptr;
+}
+
+// The table --scores shows of an imported score file.
+std::string importedTable(const std::string& scores, bool all) {
+    auto store = importedStore(scores);
+    if (!store) return "no store";
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    const bool written = writeScores(*store, scores, all, out).ok();
+    std::fclose(out);
+    std::string text(bytes, size);
+    std::free(bytes);
+    return written ? text : "not written";
+}
+
+std::int64_t importedGames(const std::string& scores) {
+    auto store = importedStore(scores);
+    return store ? *store->games() : -1;
+}
 
 constexpr uid_t nobody = 65534;
 
@@ -442,10 +471,6 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
         EXPECT_GE(seconds, 0.9) << c.what << ": a lock is tried for a second";
         EXPECT_LT(seconds, 1.5) << c.what;
         EXPECT_EQ(fileContents(c.locked), before) << c.what;
-        if (c.locked == scores) {
-            const ScoreList list = readScores(scores, 10);
-            EXPECT_EQ(list.games, 1u) << "the list is read under another's lock";
-        }
     }
     // A lock let go within the second is waited for.
     int ready[2];
@@ -484,7 +509,7 @@ TEST_F(FileDoorTest, AHomeToKeepThingsIn) {
     if (!isRoot()) GTEST_SKIP() << "a user without a home needs root";
     const int status = inChild([] {
         if (getpwuid(54321) != nullptr || setuid(54321) != 0) return 2;
-        if (!dataFolder().empty() || !stateFolder().empty() || scoreFilePath()) return 3;
+        if (!dataFolder().empty() || !stateFolder().empty() || keptGamesPlace()) return 3;
         std::string error;
         if (!saveAtHangUp("saved", error).empty() || error.empty()) return 4;
         return makeFolder(dataFolder()).empty() ? 5 : 0;
@@ -590,17 +615,13 @@ TEST_F(FileDoorTest, TheScoreListReadsEveryLine) {
         out << game(999999, "777");  // the best game, on the last line
     }
     EXPECT_GT(fs::file_size(path), 1024u * 1024);
-    std::stringstream table(bestScores(path));
+    std::stringstream table(importedTable(path, false));
     std::string row;
     for (int i = 0; i < 3; ++i) std::getline(table, row);
     std::getline(table, row);
-    EXPECT_EQ(row.rfind("  1  999999 ", 0), 0u) << row;
+    EXPECT_EQ(row.rfind("      1  999999 ", 0), 0u) << row;
     EXPECT_EQ(row.substr(row.size() - 3), "777") << row;
-    EXPECT_EQ(readScores(path, 10).games, 20001u);
-    std::size_t games = 0;
-    EXPECT_EQ(placeOf(path, 1000000, games), 1u);
-    EXPECT_EQ(placeOf(path, 999999, games), 2u) << "the last of its ties";
-    EXPECT_EQ(games, 20001u);
+    EXPECT_EQ(importedGames(path), 20001);
 
     struct Case {
         const char* what;
@@ -615,10 +636,10 @@ TEST_F(FileDoorTest, TheScoreListReadsEveryLine) {
     };
     for (const Case& c : cases) {
         writeFile(path, std::string(scoresHeader) + "\n" + game(5, "1") + c.after);
-        const ScoreList list = readScores(path, std::nullopt);
-        EXPECT_EQ(list.games, c.games) << c.what;
-        ASSERT_FALSE(list.entries.empty()) << c.what;
-        EXPECT_LT(list.entries.front().score, 10) << c.what;
+        auto store = importedStore(path);
+        ASSERT_TRUE(store) << c.what;
+        EXPECT_EQ(*store->games(), static_cast<std::int64_t>(c.games)) << c.what;
+        ASSERT_TRUE(store->forEachRanked(1, [&](const KeptGame& g) { EXPECT_LT(g.score.key.score, 10) << c.what; }));
     }
 
     // 50 MB, most of it one line: the reader holds no more than a line.
@@ -631,10 +652,10 @@ TEST_F(FileDoorTest, TheScoreListReadsEveryLine) {
     const int grewMegabytes = inChild([&] {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        const ScoreList list = readScores(path, 10);
+        const std::int64_t games = importedGames(path);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        if (list.games != 20001) return 200;
+        if (games != 20001) return 200;
         return static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 199));
     });
 #ifdef __SANITIZE_ADDRESS__
@@ -742,7 +763,7 @@ TEST_F(FileDoorTest, WhatAFileHoldsIsShownPrintable) {
     for (int i = 0; i < 13; ++i) accents += "\xc3\xa9";
     writeFile(path, std::string(scoresHeader) + "\n\x1b]0;owned\x07\tquit\t1\t90\t0\t0\t0\t0\t0\t\x1b[2J\n" + accents +
                         accents + "\tdeath\t1\t80\t0\t0\t0\t0\t0\t-\n");
-    const std::string table = bestScores(path, true);
+    const std::string table = importedTable(path, true);
     EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
     EXPECT_NE(table.find("\\x1B]0;owned\\x07"), std::string::npos) << table;
     std::stringstream rows(table);

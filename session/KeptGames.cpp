@@ -1,0 +1,58 @@
+#include "session/KeptGames.h"
+
+#include <algorithm>
+
+#include "console/NumberFormat.h"
+#include "session/ScoreLine.h"
+
+namespace grulk {
+
+bool ranksAbove(const RankKey& a, const RankKey& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.level != b.level) return a.level > b.level;
+    if (a.aggregate != b.aggregate) return a.aggregate > b.aggregate;
+    return a.order < b.order;
+}
+
+Result<ScoreFields> readScoreLine(const std::string& line) {
+    ScoreFields read;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        if (count == 11) return failure("more than 11 fields");
+        read.fields[count++] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    if (count != 10 && count != 11) return failure("not 10 or 11 fields");
+    if (!parseDecimal(read.fields[2], read.key.level) || !parseDecimal(read.fields[3], read.key.score) ||
+        !parseDecimal(read.fields[4], read.key.aggregate))
+        return failure("its level, score or total is not a number");
+    read.namesRecording = count == 11;
+    return read;
+}
+
+RankedLines rankScoreLines(const std::vector<std::string>& lines) {
+    std::vector<RankKey> keys;
+    keys.reserve(lines.size());
+    for (const std::string& line : lines) {
+        const auto read = readScoreLine(line);
+        RankKey key = read ? read->key : RankKey{};
+        key.order = static_cast<std::int64_t>(keys.size());
+        keys.push_back(key);
+    }
+    RankedLines result;
+    result.ranked.resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) result.ranked[i] = i;
+    std::sort(result.ranked.begin(), result.ranked.end(),
+              [&](std::size_t a, std::size_t b) { return ranksAbove(keys[a], keys[b]); });
+    result.keepsRecording.assign(lines.size(), false);
+    for (std::size_t place = 0; place < result.ranked.size(); ++place) {
+        const std::size_t played = result.ranked[place];
+        if (place < keptBest || played + keptLast >= lines.size()) result.keepsRecording[played] = true;
+    }
+    return result;
+}
+
+}  // namespace grulk
