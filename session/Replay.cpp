@@ -5,11 +5,12 @@
 namespace grulk {
 
 ReplayOutcome replayRecording(std::FILE* in, ReplayView& view,
-                              const std::function<void(const std::string&, const std::string&)>& onSave) {
+                              const std::function<void(const std::string&, const std::string&)>& onSave,
+                              const SessionHooks& hooks) {
     try {
         ReplayPlatform replay(in, view);
         replay.onSave = onSave;
-        const SessionEnd end = runSession(replay, replay.recordedStart());
+        const SessionEnd end = runSession(replay, replay.recordedStart(), hooks);
         if (!end.failure.empty()) return {1, end.failure};
         replay.finish(end.exit);
         return {};
