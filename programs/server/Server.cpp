@@ -533,7 +533,7 @@ void Server::sendGame(const Request& request, const tcp::endpoint& peer, std::fu
         Request shape;
         shape.version(version);
         shape.keep_alive(keepAlive);
-        const Result<VerifiedGame> game = verifyInChild(text, options_.replayCpuSeconds);
+        const Result<VerifiedGame> game = verifyInChild(text);
         if (!game) return reply(refusal(shape, http::status::unprocessable_entity, "refused: " + game.error()));
         const std::string day = utcDay(arrived);
         Result<AddOutcome> added = [&] {

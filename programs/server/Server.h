@@ -21,7 +21,6 @@ struct ServerOptions {
     int sendsPerMinute = 10;  // games one address may send
     int threads = 2;          // for the connections
     int requestSeconds = 10;  // a whole request within this
-    int replayCpuSeconds = 1;
     // Tests only: the seconds of Unix time to use for "now".
     std::optional<std::int64_t> fixedTime;
 };

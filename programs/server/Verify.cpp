@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,7 +176,7 @@ bool readAll(int fd, std::string& text, std::chrono::steady_clock::time_point de
     }
 }
 
-Result<ReplayFindings> replayInChild(const std::string& recording, int cpuSeconds) {
+Result<ReplayFindings> replayInChild(const std::string& recording, std::chrono::milliseconds cpu) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return failure("the server could not start a replay");
     const pid_t child = fork();
@@ -186,9 +187,17 @@ Result<ReplayFindings> replayInChild(const std::string& recording, int cpuSecond
     }
     if (child == 0) {
         close(pipeEnds[0]);
-        const rlim_t soft = static_cast<rlim_t>(cpuSeconds);
-        const rlimit cpu{soft, soft + 1};
-        setrlimit(RLIMIT_CPU, &cpu);
+        // The profiling timer counts the child's CPU to the millisecond; the
+        // CPU limit, in whole seconds, is there should the timer be reset.
+        const auto ms = cpu.count();
+        itimerval timer{};
+        timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+        timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+        signal(SIGPROF, SIG_DFL);
+        setitimer(ITIMER_PROF, &timer, nullptr);
+        const auto seconds = static_cast<rlim_t>(ms / 1000 + 2);
+        const rlimit limit{seconds, seconds + 1};
+        setrlimit(RLIMIT_CPU, &limit);
         const Result<ReplayFindings> found = replayAlone(recording);
         const std::string text = found ? findingsText(*found) : "no " + found.error();
         std::size_t written = 0;
@@ -202,17 +211,17 @@ Result<ReplayFindings> replayInChild(const std::string& recording, int cpuSecond
     close(pipeEnds[1]);
     std::string text;
     // The CPU limit ends a busy replay; the wall-clock one a replay that waits.
-    const bool whole =
-        readAll(pipeEnds[0], text, std::chrono::steady_clock::now() + std::chrono::seconds(cpuSeconds * 5));
+    const bool whole = readAll(pipeEnds[0], text,
+                               std::chrono::steady_clock::now() + std::max(5 * cpu, std::chrono::milliseconds(2000)));
     close(pipeEnds[0]);
     if (!whole) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        if (signal == SIGXCPU || (signal == SIGKILL && !whole))
-            return failure("its replay took more than " + std::to_string(cpuSeconds) + " s of CPU");
-        return failure("its replay failed (signal " + std::to_string(signal) + ")");
+        if (signal == SIGPROF || signal == SIGXCPU)
+            return failure("its replay took more than " + std::to_string(cpu.count()) + " ms of CPU");
+        if (signal != SIGKILL || whole) return failure("its replay failed (signal " + std::to_string(signal) + ")");
     }
     if (!whole) return failure("its replay took too long");
     return findingsFrom(text);
@@ -222,8 +231,8 @@ Result<ReplayFindings> replayInChild(const std::string& recording, int cpuSecond
 
 Result<VerifiedGame> verifyRecording(const std::string& recording) { return verified(recording, replayAlone); }
 
-Result<VerifiedGame> verifyInChild(const std::string& recording, int cpuSeconds) {
-    return verified(recording, [cpuSeconds](const std::string& text) { return replayInChild(text, cpuSeconds); });
+Result<VerifiedGame> verifyInChild(const std::string& recording, std::chrono::milliseconds cpu) {
+    return verified(recording, [cpu](const std::string& text) { return replayInChild(text, cpu); });
 }
 
 }  // namespace grulk
