@@ -4,11 +4,11 @@
 # Usage: tools/setup.sh play|test|web|fuzz|format|deb
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libncurses-dev)
+packages=(g++ cmake ninja-build libncurses-dev libsqlite3-dev libssl-dev libboost-dev)
 web=(emscripten python3-fonttools python3-brotli fonts-dejavu-core librsvg2-bin brotli)
 case "${1:-play}" in
   test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium \
-    dpkg-dev file lintian appstream desktop-file-utils python3-pyte) ;;
+    dpkg-dev file lintian appstream desktop-file-utils python3-pyte libcpp-httplib-dev pkg-config) ;;
   web) packages+=("${web[@]}") ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   format) packages=(clang-format-14) ;;

@@ -379,7 +379,9 @@ void Connection::start() {
 
 void Connection::closeIfIdle() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-        if (!self->busy_) {
+        // A request partly come is in flight: it is read whole and answered.
+        const bool started = self->buffer_.size() > 0 || (self->parser_ && self->parser_->got_some());
+        if (!self->busy_ && !started) {
             beast::error_code ignored;
             self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
             self->stream_.close();
@@ -417,7 +419,9 @@ void Connection::handle() {
     stream_.expires_never();  // a replay may wait in the queue
     auto self = shared_from_this();
     const Request& request = parser_->get();
-    server_.route(request, peer(), [self](Response response) {
+    // The server runs until the answer is sent, even while a replay has it.
+    auto work = std::make_shared<asio::executor_work_guard<asio::any_io_executor>>(stream_.get_executor());
+    server_.route(request, peer(), [self, work](Response response) {
         asio::post(self->stream_.get_executor(),
                    [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
     });
