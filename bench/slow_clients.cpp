@@ -124,7 +124,8 @@ private:
         response_.body() = "pong";
         response_.prepare_payload();
         http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
-            self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send);
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
         });
     }
     beast::tcp_stream stream_;
