@@ -1,7 +1,7 @@
 #include "session/Ranking.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace grulk {
@@ -11,7 +11,8 @@ namespace {
 // A float's bits turned so that unsigned order is numeric order.
 std::uint32_t ordered(float value) {
     if (value == 0) value = 0;  // -0 and 0 tie
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
     return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
 }
 
