@@ -42,11 +42,30 @@ def start(data, *extra):
 
 def request(port, method, path, body=None, headers=None, timeout=10):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    connection.request(method, path, body=body, headers=headers or {})
+    try:
+        connection.request(method, path, body=body, headers=headers or {})
+    except (BrokenPipeError, ConnectionResetError):
+        # Refused before the whole body was sent: the answer is still there.
+        return answer_on(connection.sock)
     response = connection.getresponse()
     data = response.read()
     connection.close()
     return response.status, dict(response.getheaders()), data
+
+
+def answer_on(sock):
+    data = b""
+    try:
+        while b"\r\n" not in data:
+            got = sock.recv(4096)
+            if not got:
+                break
+            data += got
+    except OSError:
+        pass
+    sock.close()
+    parts = data.split(b" ", 2)
+    return (int(parts[1]) if len(parts) > 1 else 0), {}, data
 
 
 def recording(seed):
