@@ -1,11 +1,31 @@
 #include "session/KeptGames.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "console/NumberFormat.h"
 #include "session/ScoreLine.h"
 
 namespace grulk {
+
+namespace {
+
+// A float's bits turned so that unsigned order is numeric order.
+std::uint32_t ordered(float value) {
+    if (value == 0) value = 0;  // -0 and 0 tie
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+}  // namespace
+
+std::string rankText(const RankKey& key) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%08x%08x%08x", ordered(key.score), ordered(key.level), ordered(key.aggregate));
+    return text;
+}
 
 bool ranksAbove(const RankKey& a, const RankKey& b) {
     if (a.score != b.score) return a.score > b.score;

@@ -26,6 +26,10 @@ struct RankKey {
 // Whether a ranks above b in the list of kept games.
 bool ranksAbove(const RankKey& a, const RankKey& b);
 
+// Text that sorts, descending byte by byte, as ranksAbove orders games of
+// the same order: for a database's index. Ties on it go by the order.
+std::string rankText(const RankKey& key);
+
 // The header line of the score file and of --scores --all --tsv.
 constexpr const char* scoresHeader = "grulk-scores 1";
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recording/Recording.h"
+#include "session/Session.h"
 
 namespace grulk {
 
@@ -14,8 +15,10 @@ struct ReplayOutcome {
     std::string message;  // what to tell the viewer; empty when the game ended as recorded
 };
 
-// Replays the recording into the view; onSave hears of every file the game saves.
+// Replays the recording into the view; onSave hears of every file the game
+// saves, and the hooks hear what any run of the game tells.
 ReplayOutcome replayRecording(std::FILE* in, ReplayView& view,
-                              const std::function<void(const std::string&, const std::string&)>& onSave = {});
+                              const std::function<void(const std::string&, const std::string&)>& onSave = {},
+                              const SessionHooks& hooks = {});
 
 }  // namespace grulk

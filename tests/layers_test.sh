@@ -46,7 +46,7 @@ checked() {
   local file=$1 line=$2
   rm -rf "$work/tree"
   mkdir -p "$work/tree"
-  (cd "$source_root" && cp -r --parents console core views records commands recording session platforms programs \
+  (cd "$source_root" && cp -r --parents console core views records commands recording session stores board platforms programs \
     "$work/tree/")
   echo "$line" >> "$work/tree/$file"
   if bash "$check" "$work/tree" >/dev/null 2>"$work/check"; then echo pass; else echo fail; fi

@@ -28,7 +28,7 @@ while IFS= read -r file; do
       fault "$file includes emscripten.h outside the browser's backend and program"
     fi
   done < <(system_includes "$file")
-done < <(find console core views records commands recording session platforms programs \
+done < <(find console core views records commands recording session stores board platforms programs \
   -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 [ "$faults" -eq 0 ] || exit 1
 echo "layers: curses and emscripten.h keep to their places"
