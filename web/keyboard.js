@@ -51,7 +51,7 @@ document.addEventListener("keydown", (event) => {
 });
 
 // The touch keys, and the text input that brings up a device's keyboard.
-for (const button of document.querySelectorAll("#touch button")) {
+for (const button of document.querySelectorAll("#touch button[data-key]")) {
   button.addEventListener("click", () => {
     const name = button.dataset.key;
     typed(name === "Enter" ? "\r" : name === "Backspace" ? "\b" : name);
