@@ -70,6 +70,14 @@ typing.addEventListener("keydown", (event) => {
   }
 });
 
+// Types a whole command for the player (a saved game's Load), only at the command prompt.
+export function typeCommand(command) {
+  if (!listening || !screenElement.textContent.includes("Enter your Command.")) return false;
+  for (const key of command) typed(key);
+  screenElement.focus();
+  return true;
+}
+
 export const keyboard = {
   waitKey(milliseconds) {
     if (keys.length > 0) return Promise.resolve(1);

@@ -6,6 +6,7 @@ import { constants } from "./constants.js";
 
 export const screenElement = document.getElementById("screen");
 const touch = document.getElementById("touch");
+const view = document.getElementById("view");
 const largerButton = document.getElementById("larger");
 const panButton = document.getElementById("pan");
 const portrait = window.matchMedia("(pointer: coarse) and (orientation: portrait)");
@@ -140,20 +141,21 @@ export function fit() {
   screenElement.classList.toggle("larger", big);
   largerButton.setAttribute("aria-pressed", String(big));
   panButton.hidden = !big;
-  screenElement.style.fontSize = "20px";
-  screenElement.style.height = "";
-  const width = screenElement.scrollWidth / 20;  // the screen in ems (it clips what does not fit)
+  // The screen in ems, measured at 20 px at its full size (drawn or not yet).
+  Object.assign(screenElement.style, { fontSize: "20px", height: "", width: "80ch", maxWidth: "none" });
+  const width = screenElement.scrollWidth / 20;
   const height = screenElement.scrollHeight / 20;
+  Object.assign(screenElement.style, { width: "", maxWidth: "" });
   const scale = zoom();
   screenElement.classList.toggle("zoomed", scale > 1.05);
   const room = document.querySelector("main").clientWidth - 16;
   let across = room * scale;
-  let down = (window.innerHeight - 150) * scale;
+  let down = window.innerHeight * scale - 150;
   if (landscape.matches) {
     across = room - touch.offsetWidth - 12;
     down = window.innerHeight - 12;
   } else if (coarse.matches) {
-    down = window.innerHeight * 0.95 - touch.offsetHeight - 16;
+    down = window.innerHeight * 0.95 - touch.offsetHeight - view.offsetHeight - 16;
   }
   let size = Math.min(across / width, down / height);
   if (!Number.isFinite(size) || size <= 0) return;  // not laid out
@@ -164,6 +166,8 @@ export function fit() {
 window.addEventListener("resize", fit);
 // Sized once the font is in (the page is drawn after this module has run),
 // before the game draws; a font that does not come in a second is not waited for.
+let fontTimer;
 await Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
-  new Promise((resolve) => { setTimeout(resolve, 1000); })]);
+  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]);
+clearTimeout(fontTimer);
 fit();

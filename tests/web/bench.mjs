@@ -163,6 +163,7 @@ await page.close();
 // The floor: the page with a module in place of main.js that draws each
 // sample's change on its key, through the page's own screen module.
 const floor = await browser.newPage();
+await floor.setBypassServiceWorker(true);  // the worker would answer with the page's own main.js
 await floor.setRequestInterception(true);
 floor.on("request", (request) => {
   if (new URL(request.url()).pathname !== "/main.js") return request.continue();
