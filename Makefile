@@ -71,9 +71,10 @@ web: web-site
 	@echo "Grulk on http://127.0.0.1:$(or $(PORT),8080)/ (Ctrl-C ends it)"
 	@python3 tools/serve-site.py build-web/site $(or $(PORT),8080)
 
-web-bench: web-site
-	cd tests/web && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; }
-	cd tests/web && GRULK_SITE=$(CURDIR)/build-web/site node bench.mjs
+# The page measured in chromium, run from the page tests' copy in build/web-tests.
+web-bench:
+	@tools/setup.sh web
+	@bash tests/web/run.sh $(CURDIR) $(CURDIR)/build bench.mjs
 
 # The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb,
 # dated by the last commit unless SOURCE_DATE_EPOCH is set.

@@ -51,7 +51,7 @@ document.addEventListener("keydown", (event) => {
 });
 
 // The touch keys, and the text input that brings up a device's keyboard.
-for (const button of document.querySelectorAll("#touch button")) {
+for (const button of document.querySelectorAll("#touch button[data-key]")) {
   button.addEventListener("click", () => {
     const name = button.dataset.key;
     typed(name === "Enter" ? "\r" : name === "Backspace" ? "\b" : name);
@@ -69,6 +69,14 @@ typing.addEventListener("keydown", (event) => {
     if (event.key !== "Backspace") screenElement.focus();
   }
 });
+
+// Types a whole command for the player (a saved game's Load), only at the command prompt.
+export function typeCommand(command) {
+  if (!listening || !screenElement.textContent.includes("Enter your Command.")) return false;
+  for (const key of command) typed(key);
+  screenElement.focus();
+  return true;
+}
 
 export const keyboard = {
   waitKey(milliseconds) {

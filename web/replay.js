@@ -35,6 +35,7 @@ function sleep(milliseconds) {
 
 function showControls() {
   pauseButton.textContent = paused ? "Resume" : "Pause";
+  document.getElementById("watch-speed").textContent = paused ? "Paused" : `Watching at ${speed}x`;
   for (const button of speedButtons) button.setAttribute("aria-pressed", String(Number(button.dataset.speed) === speed));
 }
 
@@ -51,6 +52,7 @@ stepButton.addEventListener("click", () => {
   showControls();
   poke();
 });
+document.getElementById("watch-back").addEventListener("click", () => { location.href = location.pathname; });
 for (const button of speedButtons) {
   button.addEventListener("click", () => {
     speed = Number(button.dataset.speed);

@@ -2,6 +2,7 @@
 // play, the printout (appended a line at a time), and the panel that lists the
 // saved games to download, upload or delete.
 import { constants, constantsKnown } from "./constants.js";
+import { typeCommand } from "./keyboard.js";
 import { say } from "./status.js";
 import { storage } from "./storage.js";
 
@@ -70,6 +71,12 @@ export async function listSaves() {
   for (const name of names) {
     const item = document.createElement("li");
     item.textContent = name;
+    const load = document.createElement("button");
+    load.textContent = "Load";
+    load.setAttribute("aria-label", `Load ${name}`);
+    load.addEventListener("click", () => {
+      if (!typeCommand(["L", ...name, "\r"])) say(`${name} loads at the command prompt ("Enter your Command.").`);
+    });
     const get = document.createElement("button");
     get.textContent = "Download";
     get.setAttribute("aria-label", `Download ${name}`);
@@ -84,9 +91,16 @@ export async function listSaves() {
         listSaves();
       }
     });
-    item.append(" ", get, remove);
+    item.append(" ", load, get, remove);
     savesList.append(item);
   }
+}
+
+// A saved game's shape: 541 lines, each ended by CR LF, the first one of 20 items.
+function isSavedGame(bytes) {
+  const lines = new TextDecoder("latin1").decode(bytes).split("\r\n");
+  return lines.length === 542 && lines[541] === "" && !lines.some((line) => line.includes("\n")) &&
+    lines[0].split(",").length >= 20;
 }
 
 document.getElementById("upload").addEventListener("change", async (event) => {
@@ -99,10 +113,15 @@ document.getElementById("upload").addEventListener("change", async (event) => {
     say(`${file.name} is larger than a saved game can be (${limit / 1024} KiB).`);
     return;
   }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (!isSavedGame(bytes)) {
+    say(`${file.name} is not a saved game: one has 541 lines, each ended by CR LF.`);
+    return;
+  }
   const existing = await storage.get("saves", file.name);
   if (existing !== undefined && !confirm(`Replace the saved game ${file.name}?`)) return;
   try {
-    await storage.put("saves", file.name, new Uint8Array(await file.arrayBuffer()));
+    await storage.put("saves", file.name, bytes);
   } catch (error) {
     say(`${file.name} could not be kept: ${errorText(error)}.`);
     return;

@@ -1,8 +1,15 @@
 // The screen: 80x25 cells as text in spans of one colour each, drawn whole
 // at first and then a row where cells changed, scaled to the room the page
-// leaves it.
+// leaves it (sized before the game draws), larger with the browser's zoom,
+// and on a phone held upright, a larger text to pan over if the player wants it.
+import { constants } from "./constants.js";
+
 export const screenElement = document.getElementById("screen");
 const touch = document.getElementById("touch");
+const view = document.getElementById("view");
+const largerButton = document.getElementById("larger");
+const panButton = document.getElementById("pan");
+const portrait = window.matchMedia("(pointer: coarse) and (orientation: portrait)");
 const coarse = window.matchMedia("(pointer: coarse)");
 const landscape = window.matchMedia("(pointer: coarse) and (orientation: landscape)");
 
@@ -55,8 +62,6 @@ function drawRow(row) {
   rowSpans[row] = spans;
 }
 
-let fitted = false;
-
 // Applies what changed: `text`, the characters of the changed runs; `changes`,
 // for each run its row, column and length (1-based), then its cells' colours.
 // The screen is drawn whole the first time, and the rows that changed after
@@ -76,9 +81,10 @@ export function showScreen(text, changes) {
     }
     changedRows.add(row);
   }
-  if (!rowSpans) drawWhole();
-  else for (const row of changedRows) drawRow(row);
-  if (!fitted) fit();  // the first screen gives the screen its size
+  if (!rowSpans) {
+    drawWhole();
+    if (larger()) panTo("messages");
+  } else for (const row of changedRows) drawRow(row);
   return screenText();
 }
 
@@ -93,25 +99,75 @@ export function bell() {
   setTimeout(() => { screenElement.style.filter = ""; }, 80);
 }
 
+// Browser zoom raises the device pixel ratio: the lowest ratio seen in this
+// browser is taken for 100 %, and the screen is fitted to the window as it
+// would be there, so that zoom enlarges it (the page then scrolls).
+function zoom() {
+  if (coarse.matches) return 1;  // a phone's own zoom is the pinch
+  const base = Math.min(devicePixelRatio, Number(localStorage.getItem("grulk-ratio")) || Infinity);
+  localStorage.setItem("grulk-ratio", String(base));
+  return devicePixelRatio / base;
+}
+
+// The larger text, on a phone held upright: the player's choice, kept.
+const larger = () => portrait.matches && localStorage.getItem("grulk-larger") === "1";
+const largerSize = 12;  // CSS pixels, the least that reads on a phone
+
+// Pans the larger screen to the status panel or to the message area and the Command box.
+function panTo(where) {
+  const cell = { width: screenElement.scrollWidth / columns, height: screenElement.scrollHeight / rows };
+  const area = constants.messageArea ?? { top: 16, bottom: 24, left: 31, width: 27 };
+  const messages = where === "messages";
+  screenElement.scrollTo({
+    left: messages ? (area.left + area.width) * cell.width - screenElement.clientWidth : 0,
+    top: messages ? area.bottom * cell.height - screenElement.clientHeight : 0,
+  });
+  panButton.textContent = messages ? "Status panel" : "Messages";
+  panButton.dataset.to = messages ? "panel" : "messages";
+}
+
+largerButton.addEventListener("click", () => {
+  localStorage.setItem("grulk-larger", larger() ? "0" : "1");
+  fit();
+  if (larger()) panTo("messages");
+});
+panButton.addEventListener("click", () => panTo(panButton.dataset.to));
+
 // The largest font at which 80x25 fits beside or above the touch keys (where
 // they show): whole pixels where the font is large enough for them to matter,
 // tenths on a phone, where whole pixels would leave a tenth of the width unused.
 export function fit() {
-  screenElement.style.fontSize = "20px";
-  const width = screenElement.scrollWidth / 20;  // the screen in ems (it clips what does not fit)
+  const big = larger();
+  screenElement.classList.toggle("larger", big);
+  largerButton.setAttribute("aria-pressed", String(big));
+  panButton.hidden = !big;
+  // The screen in ems, measured at 20 px at its full size (drawn or not yet).
+  Object.assign(screenElement.style, { fontSize: "20px", height: "", width: "80ch", maxWidth: "none" });
+  const width = screenElement.scrollWidth / 20;
   const height = screenElement.scrollHeight / 20;
+  Object.assign(screenElement.style, { width: "", maxWidth: "" });
+  const scale = zoom();
+  screenElement.classList.toggle("zoomed", scale > 1.05);
   const room = document.querySelector("main").clientWidth - 16;
-  let across = room;
-  let down = window.innerHeight - 150;
+  let across = room * scale;
+  let down = window.innerHeight * scale - 150;
   if (landscape.matches) {
     across = room - touch.offsetWidth - 12;
     down = window.innerHeight - 12;
   } else if (coarse.matches) {
-    down = window.innerHeight * 0.95 - touch.offsetHeight - 16;
+    down = window.innerHeight * 0.95 - touch.offsetHeight - view.offsetHeight - 16;
   }
-  const size = Math.min(across / width, down / height);
-  if (!Number.isFinite(size) || size <= 0) return;  // nothing shown yet
+  let size = Math.min(across / width, down / height);
+  if (!Number.isFinite(size) || size <= 0) return;  // not laid out
+  if (big) size = Math.max(largerSize, Math.min(16, down / height));
   screenElement.style.fontSize = `${size >= 12 ? Math.floor(size) : Math.max(4, Math.floor(size * 10) / 10)}px`;
-  fitted = true;
+  if (big) screenElement.style.height = `${Math.floor(down)}px`;
 }
 window.addEventListener("resize", fit);
+// Sized once the font is in (the page is drawn after this module has run),
+// before the game draws; a font that does not come in a second is not waited for.
+let fontTimer;
+await Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
+  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]);
+clearTimeout(fontTimer);
+fit();

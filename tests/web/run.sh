@@ -3,7 +3,8 @@
 # the site, takes puppeteer-core at the version the lock file pins (no
 # browser download), and runs the browser tests. Skipped (77) without
 # emscripten, chromium, npm or npm's packages; under CI=true that fails.
-# Usage: tests/web/run.sh SOURCE-ROOT TERMINAL-BUILD-FOLDER
+# Usage: tests/web/run.sh SOURCE-ROOT TERMINAL-BUILD-FOLDER [SCRIPT]
+# With SCRIPT (bench.mjs), node runs that from the same copy instead of the tests.
 set -euo pipefail
 source_root=$1
 terminal_build=$2
@@ -34,4 +35,4 @@ fi
 
 "$source_root/tools/web-site.sh"
 GRULK_SITE=$source_root/build-web/site GRULK_BUILD=$terminal_build GRULK_REPLAYS=$source_root/tests/replays \
-  node --test
+  node ${3:---test}
