@@ -55,22 +55,22 @@ Result<ScoreFields> readScoreLine(const std::string& line) {
 
 RankedLines rankScoreLines(const std::vector<std::string>& lines) {
     std::vector<RankKey> keys;
-    keys.reserve(lines.size());
+    RankedLines result;
     for (const std::string& line : lines) {
         const auto read = readScoreLine(line);
         RankKey key = read ? read->key : RankKey{};
         key.order = static_cast<std::int64_t>(keys.size());
         keys.push_back(key);
+        // Each game goes in after those that rank above it: the list stays in order as it grows.
+        const std::size_t played = keys.size() - 1;
+        const auto at = std::upper_bound(result.ranked.begin(), result.ranked.end(), played,
+                                         [&](std::size_t a, std::size_t b) { return ranksAbove(keys[a], keys[b]); });
+        result.ranked.insert(at, played);
     }
-    RankedLines result;
-    result.ranked.resize(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) result.ranked[i] = i;
-    std::sort(result.ranked.begin(), result.ranked.end(),
-              [&](std::size_t a, std::size_t b) { return ranksAbove(keys[a], keys[b]); });
-    result.keepsRecording.assign(lines.size(), false);
+    result.keepsRecording.assign(lines.size(), 0);
     for (std::size_t place = 0; place < result.ranked.size(); ++place) {
         const std::size_t played = result.ranked[place];
-        if (place < keptBest || played + keptLast >= lines.size()) result.keepsRecording[played] = true;
+        if (place < keptBest || played + keptLast >= lines.size()) result.keepsRecording[played] = 1;
     }
     return result;
 }

@@ -49,7 +49,7 @@ Result<ScoreFields> readScoreLine(const std::string& line);
 // keptLast). A line that cannot be read ranks as a score of 0.
 struct RankedLines {
     std::vector<std::size_t> ranked;
-    std::vector<bool> keepsRecording;
+    std::vector<unsigned char> keepsRecording;  // 1 where it stays
 };
 RankedLines rankScoreLines(const std::vector<std::string>& lines);
 

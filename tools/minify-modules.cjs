@@ -1,5 +1,6 @@
-// Minifies the page's ES modules in place with Debian's node-terser (run with
-// NODE_PATH=/usr/share/nodejs): a third off what they weigh in the first load.
+// Minifies the page's ES modules and emscripten's glue in place with
+// Debian's node-terser (run with NODE_PATH=/usr/share/nodejs): a third off
+// what they weigh in the first load.
 // Usage: node tools/minify-modules.cjs FILE.js...
 "use strict";
 const fs = require("fs");

@@ -15,9 +15,10 @@ cmake --build --preset web -- --quiet
 rm -rf "$site"
 mkdir -p "$site"
 cp web/index.html web/grulk.css web/*.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
-# The page's own modules minified; emscripten's glue is already, and the
-# service worker stays as written (its version and file list are filled in below).
-modules=()
+# The page's own modules and emscripten's glue minified (the glue comes with
+# its blanks taken out only); the service worker stays as written (its version
+# and file list are filled in below).
+modules=("$site/grulk_web.js")
 for file in web/*.js; do [ "$(basename "$file")" = sw.js ] || modules+=("$site/$(basename "$file")"); done
 NODE_PATH=/usr/share/nodejs node tools/minify-modules.cjs "${modules[@]}"
 cp packaging/grulk.svg "$site/grulk.svg"
