@@ -23,7 +23,9 @@ pass() { passed=$((passed + 1)); echo "ok: $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
 outside() {
   (cd "$source_root" && git status --porcelain --ignored 2>/dev/null | grep -v -E '^!! build[^/]*/$')
-  ls -a "$source_root/.." | grep -E '^grulk'  # what dpkg-buildpackage writes in the tree would go
+  # Where dpkg-buildpackage run in the tree would put its packages; other
+  # tests' temporary folders (grulk-e2e.XXXX and the like) come and go there.
+  ls -a "$source_root/.." | grep -E '^grulk[a-z-]*_'
 }
 
 version=$(dpkg-parsechangelog -l "$source_root/debian/changelog" -S Version)
