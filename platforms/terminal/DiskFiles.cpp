@@ -713,7 +713,9 @@ bool forEachLine(const std::string& path, const std::function<void(const std::st
 
 Result<std::string> moveAside(const std::string& path, const std::string& suffix) {
     for (int number = 1; number < 1000; ++number) {
-        const std::string aside = path + (number == 1 ? "" : "." + std::to_string(number)) + suffix;
+        std::string aside = path;
+        if (number > 1) aside += '.' + std::to_string(number);
+        aside += suffix;
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return failure(systemError(path, errno));

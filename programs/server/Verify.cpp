@@ -87,8 +87,14 @@ Result<ReplayFindings> replayAlone(const std::string& recording) {
 }
 
 std::string findingsText(const ReplayFindings& f) {
-    std::string text = "ok " + f.ending + " " + std::to_string(f.endingOffset);
-    for (const float value : f.values) text += " " + std::to_string(std::bit_cast<std::uint32_t>(value));
+    std::string text = "ok ";
+    text += f.ending;
+    text += ' ';
+    text += std::to_string(f.endingOffset);
+    for (const float value : f.values) {
+        text += ' ';
+        text += std::to_string(std::bit_cast<std::uint32_t>(value));
+    }
     return text;
 }
 
