@@ -62,7 +62,6 @@ public:
 
     // Whether SQLite found the file damaged (corrupt, or not a database).
     bool damaged() const { return damaged_; }
-    const std::string& path() const { return path_; }
 
 private:
     class Statement;

@@ -30,7 +30,6 @@ constexpr mode_t privateMode = 0600;
 constexpr const char* temporaryPrefix = ".grulk-save-";
 constexpr std::time_t staleSeconds = 3600;
 constexpr std::string_view recordingHeader = "grulk-recording ";
-constexpr std::size_t longestLine = 4096;  // of a line read by forEachLine: longer ones are skipped
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -653,62 +652,6 @@ UniqueFile openForReading(const std::string& path, std::string& problem, bool fi
     }
     fd.release();
     return stream;
-}
-
-std::string appendScoreLine(const std::string& path, std::string_view header, const std::string& line,
-                            const std::function<void()>& underLock) {
-    Descriptor fd(openToWrite(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NONBLOCK, privateMode));
-    const bool created = static_cast<bool>(fd);
-    if (!fd && errno == EEXIST) fd = Descriptor(openToWrite(path, O_RDWR | O_APPEND | O_NONBLOCK));
-    if (!fd) {
-        if (errno == ELOOP) return path + ": a link of another user's in a folder that others may write; not followed";
-        return systemError(path, errno);
-    }
-    struct stat info {};
-    if (created && makePrivate(fd.get()) != 0) return systemError(path, errno);
-    if (fstat(fd.get(), &info) != 0) return systemError(path, errno);
-    if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
-    // Two games ending at once append whole lines, one after the other.
-    if (!lockWithin(fd.get(), LOCK_EX)) return path + ": locked by another program for over a second";
-    if (fstat(fd.get(), &info) != 0) return systemError(path, errno);
-    const std::string text = (info.st_size == 0 ? std::string(header) + "\n" : "") + line + "\n";
-    int error = 0;
-    const ssize_t written = write(fd.get(), text.data(), text.size());
-    if (written < 0) error = errno;
-    else if (static_cast<std::size_t>(written) != text.size() && !writeAll(fd.get(), text.substr(written)))
-        error = errno;
-    if (error != 0) {
-        // Whole or not at all: the file as it was.
-        const bool restored = ftruncate(fd.get(), info.st_size) == 0;
-        return systemError(path, error) + (restored ? "" : "; the file may end in part of the line");
-    }
-    if (underLock) underLock();
-    if (const int closed = fd.close(); closed != 0) return systemError(path, closed);
-    return {};
-}
-
-bool forEachLine(const std::string& path, const std::function<void(const std::string& line)>& take,
-                 std::string& error) {
-    UniqueFile in = openForReading(path, error, false);
-    if (!in) return false;
-    std::string line;
-    bool tooLong = false;
-    int c = 0;
-    while ((c = std::fgetc(in.get())) != EOF) {
-        if (c != '\n') {
-            if (line.size() < longestLine) line += static_cast<char>(c);
-            else tooLong = true;
-            continue;
-        }
-        if (!tooLong) take(line);
-        line.clear();
-        tooLong = false;
-    }
-    if (std::ferror(in.get())) {
-        error = systemError(path, errno);
-        return false;
-    }
-    return true;
 }
 
 Result<std::string> moveAside(const std::string& path, const std::string& suffix) {

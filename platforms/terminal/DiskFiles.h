@@ -1,6 +1,6 @@
 // The one door through which the program writes every file, and reads every
 // file from outside: the saved games the player names, the printout, the
-// recordings, the score file and the hang-up saves. Its rules hold for all:
+// recordings and the hang-up saves. Its rules hold for all:
 // - what may be replaced: a saved game replaces a regular file or takes a new
 //   name; a recording takes a new name, replaces only a recording, or is
 //   written into a FIFO or a character device other than a terminal;
@@ -21,8 +21,8 @@
 //   the kept games' store (stores/SqliteStore) follows none, in any folder:
 //   SQLite keeps its -wal and -shm beside the file a link names, and a
 //   damaged store is moved aside by its name with them;
-// - what holds bytes the game read (recordings, hang-up saves, a new score
-//   file) is created private, mode 0600, whatever the umask;
+// - what holds bytes the game read (recordings, hang-up saves) is created
+//   private, mode 0600, whatever the umask;
 // - a write is whole or not at all, and a failure is told with its real error;
 // - a lock is tried every 10 ms for at most a second, never waited on;
 // - temporaries are named .grulk-save-PID-N, and a save removes the player's
@@ -36,7 +36,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,19 +150,6 @@ Result<void> writeWithin(int fd, std::string_view text, double seconds = stalled
 // A file read as a stream: a regular file, or with fifoToo a FIFO (a
 // recording the player names). nullptr with the error in problem.
 UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo);
-
-// Appends a line (after the header, for a new file) to the score file under
-// its lock, in one write; after a failure the file is cut back to its old
-// length. After the line, and still under the lock, `underLock` may tidy
-// what the score file keeps. The error text, empty on success.
-std::string appendScoreLine(const std::string& path, std::string_view header, const std::string& line,
-                            const std::function<void()>& underLock = {});
-
-// Every line of a regular file, read in constant memory, without a lock: a last
-// line without its line end (a line being written), and a line of over 4 KiB,
-// are skipped. False, with
-// the error, when the file cannot be read.
-bool forEachLine(const std::string& path, const std::function<void(const std::string& line)>& take, std::string& error);
 
 // Moves a file aside under a name that exists nowhere yet: path + suffix,
 // else path.2 + suffix and so on. The new name.

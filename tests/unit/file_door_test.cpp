@@ -107,7 +107,6 @@ const std::vector<std::pair<const char*, Writer>>& everyWriter() {
         {"a save", [](const std::string& p) { return replaceFileOnDisk(p, "saved\n"); }},
         {"the printout", [](const std::string& p) { return appendLineToFile(p, "Game results"); }},
         {"a recording", [](const std::string& p) { return recordInto(p); }},
-        {"the score file", [](const std::string& p) { return appendScoreLine(p, scoresHeader, "a line"); }},
         {"the speech file", [](const std::string& p) { return speakInto(p); }},
     };
     return writers;
@@ -371,7 +370,6 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
         {"a recording", [](const std::string& p) { return recordInto(p); }},
         {"a kept copy of a recording", [](const std::string& p) { return createFileOnDisk(p, "grulk-recording 1\n"); }},
         {"a hang-up save", [](const std::string& p) { return createFileOnDisk(p, "saved"); }},
-        {"a new score file", [](const std::string& p) { return appendScoreLine(p, scoresHeader, "a line"); }},
         {"a new speech file", [](const std::string& p) { return speakInto(p); }},
     };
     int number = 0;
@@ -383,36 +381,6 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
         EXPECT_EQ(info.st_mode & 07777, 0600u) << what;
     }
     umask(mask);
-}
-
-// Rule: a score line is added whole or not at all, and the error is the real one.
-TEST_F(FileDoorTest, AScoreLineIsWholeOrNotThere) {
-    const std::string path = dir + "/scores";
-    const std::string kept = std::string(scoresHeader) + "\nthe first game\n";
-    const std::string line(70, 'x');
-    struct Case {
-        const char* what;
-        rlim_t room;  // bytes the size limit leaves after the file's end
-    };
-    const Case cases[] = {{"no room at all", 0}, {"room for a part of the line", 25}};
-    for (const Case& c : cases) {
-        writeFile(path, kept);
-        const int status = inChild([&] {
-            const rlimit limit{kept.size() + c.room, kept.size() + c.room};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const std::string error = appendScoreLine(path, scoresHeader, line);
-            if (error != path + ": " + std::strerror(EFBIG)) return 1;
-            return 0;
-        });
-        EXPECT_EQ(status, 0) << c.what << ": the message";
-        EXPECT_EQ(fileContents(path), kept) << c.what;
-        // The next game's line starts a line of its own.
-        EXPECT_EQ(appendScoreLine(path, scoresHeader, "the next game"), "") << c.what;
-        EXPECT_EQ(fileContents(path), kept + "the next game\n") << c.what;
-    }
-    const std::string full = dir + "/full";
-    fs::create_symlink("/dev/full", full);
-    EXPECT_EQ(appendScoreLine(full, scoresHeader, line), full + ": not a regular file");
 }
 
 // Rule: a recording that cannot be written whole says so, naming the file and the error.
@@ -441,12 +409,8 @@ TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
     EXPECT_EQ(record(dir + "/whole.rec"), "");
 }
 
-// Rule: a lock is tried for a second at most, never waited on; the score
-// list is read without it.
+// Rule: a lock is tried for a second at most, never waited on.
 TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
-    const std::string scores = dir + "/scores";
-    const std::string game = std::string(scoresHeader) + "\n2026\tquit\t1\t60\t0\t50\t0\t10\t0\t7\n";
-    writeFile(scores, game);
     const std::string save = dir + "/game.grk";
     writeFile(save, validSave());
     struct Case {
@@ -456,8 +420,6 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
         std::string error;
     };
     const Case cases[] = {
-        {"the score file", scores, [&] { return appendScoreLine(scores, scoresHeader, "a line"); },
-         scores + ": locked by another program for over a second"},
         {"a save", save, [&] { return replaceFileOnDisk(save, "new"); }, "Permission denied"},
         {"a load", save, [&] { return readFileFromDisk(save, 1000).error; }, "Permission denied"},
     };
@@ -477,7 +439,7 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
     if (holder == 0) {
-        const int fd = open(scores.c_str(), O_RDONLY);
+        const int fd = open(save.c_str(), O_RDONLY);
         flock(fd, LOCK_EX);
         if (write(ready[1], "x", 1) != 1) _exit(1);
         usleep(300000);
@@ -485,11 +447,11 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
     }
     char x = 0;
     ASSERT_EQ(read(ready[0], &x, 1), 1);
-    EXPECT_EQ(appendScoreLine(scores, scoresHeader, "after the lock"), "");
+    EXPECT_EQ(replaceFileOnDisk(save, "after the lock\n"), "");
     waitpid(holder, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_EQ(fileContents(scores), game + "after the lock\n");
+    EXPECT_EQ(fileContents(save), "after the lock\n");
 }
 
 // Rule: without a usable HOME, the password database's home; without one, nothing is kept.
@@ -911,10 +873,11 @@ TEST_F(FileDoorTest, AReaderOfKeptFilesNeverWaitsOnAFifo) {
     const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
     ASSERT_GE(writer, 0);
     const auto start = std::chrono::steady_clock::now();
-    std::string error;
-    EXPECT_FALSE(forEachLine(
-        fifo, [](const std::string&) {}, error));
-    EXPECT_EQ(error, fifo + ": not a regular file");
+    const std::string folder = dir + "/store";
+    fs::create_directories(folder);
+    std::vector<std::string> notes;
+    EXPECT_TRUE(openKeptGames({folder + "/kept-games.db", fifo, folder, "tester"}, notes).ok()) << "the old scores";
+    EXPECT_EQ(notes, std::vector<std::string>{fifo + ": not a regular file, so nothing of it is imported"});
     EXPECT_EQ(readFileFromDisk(fifo, 100).error, "Path/File access error");
     EXPECT_LT(secondsSince(start), 1.0);
     close(writer);
