@@ -2,92 +2,34 @@
 
 #include <utility>
 
+#include "board/Database.h"
 #include "board/Secrets.h"
 #include "session/KeptGames.h"
-
-#include <sqlite3.h>
 
 namespace grulk {
 
 namespace {
 
-// One prepared statement: every value reaches SQL through a binding.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) statement_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return statement_ != nullptr; }
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    Statement& bind(int index, double value) {
-        sqlite3_bind_double(statement_, index, value);
-        return *this;
-    }
-    Statement& bind(int index, const std::string& text) {
-        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bindBlob(int index, const std::string& bytes) {
-        sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bindNull(int index) {
-        sqlite3_bind_null(statement_, index);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return statement_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
-    double real(int column) const { return sqlite3_column_double(statement_, column); }
-    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-    std::string text(int column) const {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : "";
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-Failure databaseFailure(sqlite3* db, const std::string& doing) {
-    return failure("the board's database failed " + doing + ": " + sqlite3_errmsg(db));
-}
-
-Result<void> execute(sqlite3* db, const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        return failure("the board's database failed: " + text);
-    }
-    return {};
-}
+using V = SqlValue;
 
 // Rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { begun_ = execute(db, "BEGIN IMMEDIATE").ok(); }
+    explicit Transaction(Database& db) : db_(db) { begun_ = db.begin(); }
     ~Transaction() {
-        if (begun_ && !committed_) (void)execute(db_, "ROLLBACK");
+        if (begun_.ok() && !committed_) (void)db_.run("ROLLBACK");
     }
-    bool begun() const { return begun_; }
+    const Result<void>& begun() const { return begun_; }
     Result<void> commit() {
-        Result<void> done = execute(db_, "COMMIT");
+        Result<SqlRows> done = db_.run("COMMIT");
         committed_ = done.ok();
-        return done;
+        if (!done) return Failure{done.error()};
+        return {};
     }
 
 private:
-    sqlite3* db_;
-    bool begun_ = false;
+    Database& db_;
+    Result<void> begun_;
     bool committed_ = false;
 };
 
@@ -98,19 +40,26 @@ std::string folded(const std::string& name) {
     return lower;
 }
 
-std::optional<std::string> metaValue(sqlite3* db, const std::string& key) {
-    Statement read(db, "SELECT value FROM meta WHERE key = ?");
-    read.bind(1, key);
-    if (read.step() != SQLITE_ROW) return std::nullopt;
-    return read.text(0);
+Result<std::optional<std::string>> metaValue(Database& db, const std::string& key) {
+    const Result<SqlRows> read = db.run("SELECT value FROM meta WHERE key = ?1", {V::of(key)});
+    if (!read) return Failure{read.error()};
+    if (read->empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{read->text(0, 0)};
+}
+
+// Adds to (or, negative, takes from) the bytes of recordings kept.
+Result<SqlRows> countRecordings(Database& db, std::int64_t bytes) {
+    return db.run(
+        "INSERT INTO meta (key, value) VALUES ('recording_bytes', ?1) ON CONFLICT (key) DO UPDATE "
+        "SET value = CAST(CAST(meta.value AS BIGINT) + CAST(?2 AS BIGINT) AS TEXT)",
+        {V::of(std::to_string(bytes)), V::of(std::to_string(bytes))});
 }
 
 // The place a game takes among the games the filter names, by rank key then id.
-std::int64_t placeAmong(sqlite3* db, const char* sql, const std::string& key, std::int64_t id,
+std::int64_t placeAmong(Database& db, const char* sql, const std::string& key, std::int64_t id,
                         const std::string& boardValue) {
-    Statement count(db, sql);
-    count.bind(1, boardValue).bind(2, key).bind(3, key).bind(4, id);
-    return count.step() == SQLITE_ROW ? count.integer(0) + 1 : 0;
+    const Result<SqlRows> count = db.run(sql, {V::of(boardValue), V::of(key), V::of(id)});
+    return count && !count->empty() ? count->integer(0, 0) + 1 : 0;
 }
 
 }  // namespace
@@ -122,184 +71,150 @@ bool isValidName(const std::string& name) {
     return true;
 }
 
-std::vector<std::string> boardSchemaSteps() {
-    return {
-        // 1: names, games, the days' first tries, refused names, the board's own values.
-        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "CREATE TABLE names (id INTEGER PRIMARY KEY, name TEXT NOT NULL, folded TEXT NOT NULL UNIQUE,"
-        "  secret_hash BLOB NOT NULL, created INTEGER NOT NULL);"
-        "CREATE TABLE refused_names (folded TEXT PRIMARY KEY);"
-        "CREATE TABLE games (id INTEGER PRIMARY KEY, identity TEXT NOT NULL UNIQUE,"
-        "  name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE, seed INTEGER NOT NULL,"
-        "  ending TEXT NOT NULL, score REAL NOT NULL, level REAL NOT NULL, total REAL NOT NULL,"
-        "  strength REAL NOT NULL, speed REAL NOT NULL, gold REAL NOT NULL, experience REAL NOT NULL,"
-        "  rank_key TEXT NOT NULL, version TEXT NOT NULL, arrived INTEGER NOT NULL, day TEXT,"
-        "  recording BLOB, recording_size INTEGER NOT NULL DEFAULT 0);"
-        "CREATE INDEX games_by_seed ON games (seed, rank_key DESC, id) WHERE day IS NULL;"
-        "CREATE INDEX games_by_day ON games (day, rank_key DESC, id) WHERE day IS NOT NULL;"
-        "CREATE INDEX games_by_name ON games (name_id);"
-        "CREATE TABLE daily_firsts (day TEXT NOT NULL, name_id INTEGER NOT NULL,"
-        "  game_id INTEGER NOT NULL UNIQUE REFERENCES games(id) ON DELETE CASCADE,"
-        "  rank_key TEXT NOT NULL, PRIMARY KEY (day, name_id));"
-        "CREATE INDEX firsts_by_day ON daily_firsts (day, rank_key DESC, game_id);"
-        "CREATE INDEX firsts_by_rank ON daily_firsts (rank_key DESC, game_id);",
-    };
-}
+std::vector<std::string> boardSchemaSteps() { return sqliteSchemaSteps(); }
 
-Result<Board> Board::open(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string text = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return failure("cannot open the board's database " + path + ": " + text);
-    }
-    Board board(db);
-    sqlite3_busy_timeout(db, 5000);
-    // WAL with full syncs: a commit is on the disk before the answer says so.
-    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
-        if (Result<void> set = execute(db, pragma); !set) return Failure{set.error()};
+Board::Board(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+
+Result<Board> Board::open(const std::string& where) {
+    Result<std::unique_ptr<Database>> opened = isPostgresAddress(where) ? openPostgres(where) : openSqlite(where);
+    if (!opened) return Failure{opened.error()};
+    Board board(std::move(*opened));
+    Database& db = *board.db_;
 
     Transaction upgrade(db);
-    if (!upgrade.begun()) return databaseFailure(db, "to start");
-    Statement version(db, "PRAGMA user_version");
-    const int current = version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : -1;
-    const std::vector<std::string> steps = boardSchemaSteps();
-    if (current < 0) return databaseFailure(db, "to read its schema version");
-    if (current > boardSchemaVersion)
-        return failure("the board's database has schema version " + std::to_string(current) +
+    if (!upgrade.begun()) return Failure{upgrade.begun().error()};
+    if (Result<void> locked = db.lockForUpgrade(); !locked) return Failure{locked.error()};
+    const Result<int> current = db.schemaVersion();
+    if (!current) return Failure{current.error()};
+    if (*current > boardSchemaVersion)
+        return failure("the board's database has schema version " + std::to_string(*current) +
                        ", newer than this server's " + std::to_string(boardSchemaVersion));
-    for (int step = current; step < boardSchemaVersion; ++step)
-        if (Result<void> done = execute(db, steps[static_cast<std::size_t>(step)]); !done) return Failure{done.error()};
-    if (Result<void> done = execute(db, "PRAGMA user_version = " + std::to_string(boardSchemaVersion)); !done)
-        return Failure{done.error()};
-    if (!metaValue(db, "daily_key")) {
-        Statement keep(db, "INSERT INTO meta (key, value) VALUES ('daily_key', ?)");
-        keep.bind(1, newSecret() + newSecret());
-        if (keep.step() != SQLITE_DONE) return databaseFailure(db, "to keep the daily key");
-    }
+    const std::vector<std::string> steps = db.schemaSteps();
+    for (int step = *current; step < boardSchemaVersion; ++step)
+        if (Result<void> done = db.script(steps[static_cast<std::size_t>(step)]); !done) return Failure{done.error()};
+    if (*current < boardSchemaVersion)
+        if (Result<void> done = db.setSchemaVersion(boardSchemaVersion); !done) return Failure{done.error()};
+    const Result<SqlRows> key = db.run("INSERT INTO meta (key, value) VALUES ('daily_key', ?1) ON CONFLICT DO NOTHING",
+                                       {V::of(newSecret() + newSecret())});
+    if (!key) return Failure{key.error()};
     if (Result<void> done = upgrade.commit(); !done) return Failure{done.error()};
-    board.dailyKey_ = *metaValue(db, "daily_key");
+    const Result<std::optional<std::string>> dailyKey = metaValue(db, "daily_key");
+    if (!dailyKey) return Failure{dailyKey.error()};
+    board.dailyKey_ = dailyKey->value_or("");
     return board;
 }
 
-Board::Board(Board&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)),
-      dailyKey_(std::move(other.dailyKey_)),
-      recordingBudget_(other.recordingBudget_) {}
-
-Board& Board::operator=(Board&& other) noexcept {
-    if (this != &other) {
-        sqlite3_close(db_);
-        db_ = std::exchange(other.db_, nullptr);
-        dailyKey_ = std::move(other.dailyKey_);
-        recordingBudget_ = other.recordingBudget_;
-    }
-    return *this;
-}
-
-Board::~Board() { sqlite3_close(db_); }
+Board::Board(Board&& other) noexcept = default;
+Board& Board::operator=(Board&& other) noexcept = default;
+Board::~Board() = default;
 
 Result<AddOutcome> Board::add(const VerifiedGame& game, const Sender& sender, const Arrival& arrival) {
+    // Another server may take the game's or the name's unique key first: then
+    // the next try finds what it kept.
+    for (int attempt = 1;; ++attempt) {
+        Result<AddOutcome> outcome = tryAdd(game, sender, arrival);
+        if (outcome || attempt == 3 || !db_->lastFailureWasConflict()) return outcome;
+    }
+}
+
+Result<AddOutcome> Board::tryAdd(const VerifiedGame& game, const Sender& sender, const Arrival& arrival) {
+    Database& db = *db_;
     AddOutcome outcome;
     if (!isValidName(sender.name)) {
         outcome.refusal = SenderRefusal::badName;
         return outcome;
     }
-    Transaction transaction(db_);
-    if (!transaction.begun()) return databaseFailure(db_, "to start");
+    Transaction transaction(db);
+    if (!transaction.begun()) return Failure{transaction.begun().error()};
 
     const bool daily = game.seed == arrival.daySeed;
     StoredGame& stored = outcome.stored;
     stored.board = daily ? "daily " + arrival.day : "seed " + std::to_string(game.seed);
     const std::string key = rankText({game.score, game.level, game.total, 0});
 
-    Statement known(db_,
-                    "SELECT g.id, g.day, f.game_id IS NULL FROM games g "
-                    "LEFT JOIN daily_firsts f ON f.game_id = g.id WHERE g.identity = ?");
-    known.bind(1, game.identity);
+    const Result<SqlRows> known = db.run(
+        "SELECT g.id, g.day, CASE WHEN f.game_id IS NULL THEN 1 ELSE 0 END FROM games g "
+        "LEFT JOIN daily_firsts f ON f.game_id = g.id WHERE g.identity = ?1",
+        {V::of(game.identity)});
+    if (!known) return Failure{known.error()};
     std::int64_t gameId = 0;
     std::string day;
-    if (known.step() == SQLITE_ROW) {
+    if (!known->empty()) {
         stored.alreadyKept = true;
-        gameId = known.integer(0);
-        day = known.text(1);
-        stored.furtherTry = !known.isNull(1) && known.integer(2) != 0;
-        if (!known.isNull(1)) stored.board = "daily " + day;
+        gameId = known->integer(0, 0);
+        day = known->text(0, 1);
+        stored.furtherTry = !known->isNull(0, 1) && known->integer(0, 2) != 0;
+        if (!known->isNull(0, 1)) stored.board = "daily " + day;
         else stored.board = "seed " + std::to_string(game.seed);
     } else {
-        Statement refused(db_, "SELECT 1 FROM refused_names WHERE folded = ?");
-        refused.bind(1, folded(sender.name));
-        if (refused.step() == SQLITE_ROW) {
+        const Result<SqlRows> refused =
+            db.run("SELECT 1 FROM refused_names WHERE folded = ?1", {V::of(folded(sender.name))});
+        if (!refused) return Failure{refused.error()};
+        if (!refused->empty()) {
             outcome.refusal = SenderRefusal::refusedName;
             return outcome;
         }
-        Statement name(db_, "SELECT id, secret_hash FROM names WHERE folded = ?");
-        name.bind(1, folded(sender.name));
+        const Result<SqlRows> name =
+            db.run("SELECT id, secret_hash FROM names WHERE folded = ?1", {V::of(folded(sender.name))});
+        if (!name) return Failure{name.error()};
         std::int64_t nameId = 0;
-        if (name.step() == SQLITE_ROW) {
-            nameId = name.integer(0);
-            if (!sender.secret || !sameBytes(secretHash(*sender.secret), name.text(1))) {
+        if (!name->empty()) {
+            nameId = name->integer(0, 0);
+            if (!sender.secret || !sameBytes(secretHash(*sender.secret), name->text(0, 1))) {
                 outcome.refusal = SenderRefusal::wrongSecret;
                 return outcome;
             }
         } else {
             stored.secret = newSecret();
-            Statement create(db_, "INSERT INTO names (name, folded, secret_hash, created) VALUES (?, ?, ?, ?)");
-            create.bind(1, sender.name).bind(2, folded(sender.name)).bindBlob(3, secretHash(*stored.secret));
-            create.bind(4, arrival.seconds);
-            if (create.step() != SQLITE_DONE) return databaseFailure(db_, "to keep the name");
-            nameId = sqlite3_last_insert_rowid(db_);
+            const Result<SqlRows> created =
+                db.run("INSERT INTO names (name, folded, secret_hash, created) VALUES (?1, ?2, ?3, ?4) RETURNING id",
+                       {V::of(sender.name), V::of(folded(sender.name)), V::blob(secretHash(*stored.secret)),
+                        V::of(arrival.seconds)});
+            if (!created) return Failure{created.error()};
+            nameId = created->integer(0, 0);
         }
 
-        const std::int64_t kept =
-            metaValue(db_, "recording_bytes") ? std::stoll(*metaValue(db_, "recording_bytes")) : 0;
-        const bool keepRecording = kept + static_cast<std::int64_t>(game.recording.size()) <= recordingBudget_;
-        Statement insert(db_,
-                         "INSERT INTO games (identity, name_id, seed, ending, score, level, total, strength, speed,"
-                         " gold, experience, rank_key, version, arrived, day, recording, recording_size)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(1, game.identity).bind(2, nameId).bind(3, static_cast<std::int64_t>(game.seed));
-        insert.bind(4, game.ending).bind(5, double{game.score}).bind(6, double{game.level});
-        insert.bind(7, double{game.total}).bind(8, double{game.strength}).bind(9, double{game.speed});
-        insert.bind(10, double{game.gold}).bind(11, double{game.experience}).bind(12, key);
-        insert.bind(13, game.version).bind(14, arrival.seconds);
-        if (daily) insert.bind(15, arrival.day);
-        else insert.bindNull(15);
+        const Result<std::optional<std::string>> keptText = metaValue(db, "recording_bytes");
+        if (!keptText) return Failure{keptText.error()};
+        const std::int64_t kept = *keptText ? std::stoll(**keptText) : 0;
+        const auto size = static_cast<std::int64_t>(game.recording.size());
+        const bool keepRecording = kept + size <= recordingBudget_;
+        const Result<SqlRows> inserted = db.run(
+            "INSERT INTO games (identity, name_id, seed, ending, score, level, total, strength, speed,"
+            " gold, experience, rank_key, version, arrived, day, recording, recording_size)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) RETURNING id",
+            {V::of(game.identity), V::of(nameId), V::of(std::int64_t{game.seed}), V::of(game.ending),
+             V::of(double{game.score}), V::of(double{game.level}), V::of(double{game.total}),
+             V::of(double{game.strength}), V::of(double{game.speed}), V::of(double{game.gold}),
+             V::of(double{game.experience}), V::of(key), V::of(game.version), V::of(arrival.seconds),
+             daily ? V::of(arrival.day) : V::null(), keepRecording ? V::blob(game.recording) : V::null(),
+             V::of(keepRecording ? size : std::int64_t{0})});
+        if (!inserted) return Failure{inserted.error()};
+        gameId = inserted->integer(0, 0);
         if (keepRecording)
-            insert.bindBlob(16, game.recording).bind(17, static_cast<std::int64_t>(game.recording.size()));
-        else insert.bindNull(16).bind(17, std::int64_t{0});
-        if (insert.step() != SQLITE_DONE) return databaseFailure(db_, "to keep the game");
-        gameId = sqlite3_last_insert_rowid(db_);
-        if (keepRecording) {
-            Statement count(db_,
-                            "INSERT INTO meta (key, value) VALUES ('recording_bytes', ?) "
-                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-            count.bind(1, std::to_string(kept + static_cast<std::int64_t>(game.recording.size())));
-            if (count.step() != SQLITE_DONE) return databaseFailure(db_, "to count the recordings");
-        }
+            if (Result<SqlRows> counted = countRecordings(db, size); !counted) return Failure{counted.error()};
         if (daily) {
             // The unique key on day and name decides which of a name's games came first.
-            Statement first(db_,
-                            "INSERT INTO daily_firsts (day, name_id, game_id, rank_key) VALUES (?, ?, ?, ?) "
-                            "ON CONFLICT (day, name_id) DO NOTHING");
-            first.bind(1, arrival.day).bind(2, nameId).bind(3, gameId).bind(4, key);
-            if (first.step() != SQLITE_DONE) return databaseFailure(db_, "to keep the day's first try");
-            stored.furtherTry = sqlite3_changes(db_) == 0;
+            const Result<SqlRows> first = db.run(
+                "INSERT INTO daily_firsts (day, name_id, game_id, rank_key) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT (day, name_id) DO NOTHING RETURNING game_id",
+                {V::of(arrival.day), V::of(nameId), V::of(gameId), V::of(key)});
+            if (!first) return Failure{first.error()};
+            stored.furtherTry = first->empty();
         }
         day = daily ? arrival.day : "";
         if (Result<void> done = transaction.commit(); !done) return Failure{done.error()};
     }
     stored.id = gameId;
     if (!day.empty())
-        stored.place = placeAmong(db_,
+        stored.place = placeAmong(db,
                                   "SELECT count(*) FROM daily_firsts WHERE day = ?1 AND "
-                                  "(rank_key > ?2 OR (rank_key = ?3 AND game_id < ?4))",
+                                  "(rank_key > ?2 OR (rank_key = ?2 AND game_id < ?3))",
                                   key, gameId, day);
     else
-        stored.place = placeAmong(db_,
-                                  "SELECT count(*) FROM games WHERE seed = CAST(?1 AS INTEGER) AND day IS NULL AND "
-                                  "(rank_key > ?2 OR (rank_key = ?3 AND id < ?4))",
+        stored.place = placeAmong(db,
+                                  "SELECT count(*) FROM games WHERE seed = CAST(?1 AS BIGINT) AND day IS NULL AND "
+                                  "(rank_key > ?2 OR (rank_key = ?2 AND id < ?3))",
                                   key, gameId, std::to_string(game.seed));
     return outcome;
 }
@@ -309,111 +224,104 @@ Result<std::vector<BoardRow>> Board::list(const BoardQuery& query) {
     switch (query.kind) {
         case BoardQuery::Kind::day:
             sql =
-                "SELECT g.id, n.name, g.ending, g.score, g.level, g.total, g.seed, g.arrived, f.game_id IS NULL "
+                "SELECT g.id, n.name, g.ending, g.score, g.level, g.total, g.seed, g.arrived,"
+                " CASE WHEN f.game_id IS NULL THEN 1 ELSE 0 END AS further "
                 "FROM games g JOIN names n ON n.id = g.name_id LEFT JOIN daily_firsts f ON f.game_id = g.id "
-                "WHERE g.day = ?1 ORDER BY f.game_id IS NULL, g.rank_key DESC, g.id LIMIT ?2 OFFSET ?3";
+                "WHERE g.day = ?1 ORDER BY further, g.rank_key DESC, g.id LIMIT ?2 OFFSET ?3";
             break;
         case BoardQuery::Kind::allTime:
             sql =
                 "SELECT g.id, n.name, g.ending, g.score, g.level, g.total, g.seed, g.arrived, 0 "
                 "FROM daily_firsts f JOIN games g ON g.id = f.game_id JOIN names n ON n.id = g.name_id "
-                "WHERE ?1 IS NOT NULL ORDER BY f.rank_key DESC, f.game_id LIMIT ?2 OFFSET ?3";
+                "WHERE CAST(?1 AS TEXT) IS NOT NULL ORDER BY f.rank_key DESC, f.game_id LIMIT ?2 OFFSET ?3";
             break;
         case BoardQuery::Kind::seed:
             sql =
                 "SELECT g.id, n.name, g.ending, g.score, g.level, g.total, g.seed, g.arrived, 0 "
-                "FROM games g JOIN names n ON n.id = g.name_id WHERE g.seed = CAST(?1 AS INTEGER) AND g.day IS NULL "
+                "FROM games g JOIN names n ON n.id = g.name_id WHERE g.seed = CAST(?1 AS BIGINT) AND g.day IS NULL "
                 "ORDER BY g.rank_key DESC, g.id LIMIT ?2 OFFSET ?3";
             break;
     }
-    Statement rows(db_, sql);
-    rows.bind(1, query.kind == BoardQuery::Kind::seed ? std::to_string(query.seed) : query.day);
-    rows.bind(2, std::int64_t{query.limit < 0 || query.limit > boardPageLimit ? boardPageLimit : query.limit});
-    rows.bind(3, query.offset < 0 ? std::int64_t{0} : query.offset);
+    const std::int64_t limit = query.limit < 0 || query.limit > boardPageLimit ? boardPageLimit : query.limit;
+    const std::int64_t offset = query.offset < 0 ? 0 : query.offset;
+    const Result<SqlRows> rows =
+        db_->run(sql, {V::of(query.kind == BoardQuery::Kind::seed ? std::to_string(query.seed) : query.day),
+                       V::of(limit), V::of(offset)});
+    if (!rows) return Failure{rows.error()};
     std::vector<BoardRow> list;
-    int step = SQLITE_ROW;
-    while ((step = rows.step()) == SQLITE_ROW) {
+    for (std::size_t i = 0; i < rows->size(); ++i) {
         BoardRow row;
-        row.id = rows.integer(0);
-        row.name = rows.text(1);
-        row.ending = rows.text(2);
-        row.score = static_cast<float>(rows.real(3));
-        row.level = static_cast<float>(rows.real(4));
-        row.total = static_cast<float>(rows.real(5));
-        row.seed = static_cast<std::uint32_t>(rows.integer(6));
-        row.arrived = rows.integer(7);
-        row.furtherTry = rows.integer(8) != 0;
-        row.place = row.furtherTry ? 0 : query.offset + static_cast<std::int64_t>(list.size()) + 1;
+        row.id = rows->integer(i, 0);
+        row.name = rows->text(i, 1);
+        row.ending = rows->text(i, 2);
+        row.score = static_cast<float>(rows->real(i, 3));
+        row.level = static_cast<float>(rows->real(i, 4));
+        row.total = static_cast<float>(rows->real(i, 5));
+        row.seed = static_cast<std::uint32_t>(rows->integer(i, 6));
+        row.arrived = rows->integer(i, 7);
+        row.furtherTry = rows->integer(i, 8) != 0;
+        row.place = row.furtherTry ? 0 : offset + static_cast<std::int64_t>(list.size()) + 1;
         list.push_back(std::move(row));
     }
-    if (step != SQLITE_DONE) return databaseFailure(db_, "to list the board");
     return list;
 }
 
 Result<std::optional<Board::Recording>> Board::recording(std::int64_t id) {
-    Statement read(db_, "SELECT recording, day FROM games WHERE id = ? AND recording IS NOT NULL");
-    read.bind(1, id);
-    const int step = read.step();
-    if (step == SQLITE_DONE) return std::optional<Recording>{};
-    if (step != SQLITE_ROW) return databaseFailure(db_, "to read a recording");
-    return std::optional<Recording>{Recording{read.text(0), read.text(1)}};
+    const Result<SqlRows> read =
+        db_->run("SELECT recording, day FROM games WHERE id = ?1 AND recording IS NOT NULL", {V::of(id)});
+    if (!read) return Failure{read.error()};
+    if (read->empty()) return std::optional<Recording>{};
+    return std::optional<Recording>{Recording{read->text(0, 0), read->text(0, 1)}};
 }
 
 Result<bool> Board::removeGame(std::int64_t id, const std::optional<Sender>& owner) {
-    Transaction transaction(db_);
-    if (!transaction.begun()) return databaseFailure(db_, "to start");
-    Statement find(db_,
-                   "SELECT n.folded, n.secret_hash, g.recording_size FROM games g "
-                   "JOIN names n ON n.id = g.name_id WHERE g.id = ?");
-    find.bind(1, id);
-    if (find.step() != SQLITE_ROW) return false;
-    if (owner &&
-        (folded(owner->name) != find.text(0) || !owner->secret || !sameBytes(secretHash(*owner->secret), find.text(1))))
+    Database& db = *db_;
+    Transaction transaction(db);
+    if (!transaction.begun()) return Failure{transaction.begun().error()};
+    const Result<SqlRows> find = db.run(
+        "SELECT n.folded, n.secret_hash, g.recording_size FROM games g "
+        "JOIN names n ON n.id = g.name_id WHERE g.id = ?1",
+        {V::of(id)});
+    if (!find) return Failure{find.error()};
+    if (find->empty()) return false;
+    if (owner && (folded(owner->name) != find->text(0, 0) || !owner->secret ||
+                  !sameBytes(secretHash(*owner->secret), find->text(0, 1))))
         return false;
-    const std::int64_t size = find.integer(2);
-    Statement remove(db_, "DELETE FROM games WHERE id = ?");
-    remove.bind(1, id);
-    if (remove.step() != SQLITE_DONE) return databaseFailure(db_, "to remove the game");
-    Statement count(db_, "UPDATE meta SET value = CAST(value AS INTEGER) - ? WHERE key = 'recording_bytes'");
-    count.bind(1, size);
-    if (count.step() != SQLITE_DONE) return databaseFailure(db_, "to count the recordings");
+    const std::int64_t size = find->integer(0, 2);
+    if (Result<SqlRows> removed = db.run("DELETE FROM games WHERE id = ?1", {V::of(id)}); !removed)
+        return Failure{removed.error()};
+    if (Result<SqlRows> counted = countRecordings(db, -size); !counted) return Failure{counted.error()};
     if (Result<void> done = transaction.commit(); !done) return Failure{done.error()};
     return true;
 }
 
 Result<bool> Board::removeName(const std::string& name, const std::optional<std::string>& secret) {
-    Transaction transaction(db_);
-    if (!transaction.begun()) return databaseFailure(db_, "to start");
-    Statement find(db_, "SELECT id, secret_hash FROM names WHERE folded = ?");
-    find.bind(1, folded(name));
-    if (find.step() != SQLITE_ROW) return false;
-    if (secret && !sameBytes(secretHash(*secret), find.text(1))) return false;
-    const std::int64_t nameId = find.integer(0);
-    Statement sizes(db_, "SELECT total(recording_size) FROM games WHERE name_id = ?");
-    sizes.bind(1, nameId);
-    const std::int64_t size = sizes.step() == SQLITE_ROW ? static_cast<std::int64_t>(sizes.real(0)) : 0;
-    Statement remove(db_, "DELETE FROM names WHERE id = ?");
-    remove.bind(1, nameId);
-    if (remove.step() != SQLITE_DONE) return databaseFailure(db_, "to remove the name");
-    Statement count(db_, "UPDATE meta SET value = CAST(value AS INTEGER) - ? WHERE key = 'recording_bytes'");
-    count.bind(1, size);
-    if (count.step() != SQLITE_DONE) return databaseFailure(db_, "to count the recordings");
+    Database& db = *db_;
+    Transaction transaction(db);
+    if (!transaction.begun()) return Failure{transaction.begun().error()};
+    const Result<SqlRows> find = db.run("SELECT id, secret_hash FROM names WHERE folded = ?1", {V::of(folded(name))});
+    if (!find) return Failure{find.error()};
+    if (find->empty()) return false;
+    if (secret && !sameBytes(secretHash(*secret), find->text(0, 1))) return false;
+    const std::int64_t nameId = find->integer(0, 0);
+    const Result<SqlRows> sizes =
+        db.run("SELECT COALESCE(SUM(recording_size), 0) FROM games WHERE name_id = ?1", {V::of(nameId)});
+    if (!sizes) return Failure{sizes.error()};
+    const std::int64_t size = sizes->empty() ? 0 : sizes->integer(0, 0);
+    if (Result<SqlRows> removed = db.run("DELETE FROM names WHERE id = ?1", {V::of(nameId)}); !removed)
+        return Failure{removed.error()};
+    if (Result<SqlRows> counted = countRecordings(db, -size); !counted) return Failure{counted.error()};
     if (Result<void> done = transaction.commit(); !done) return Failure{done.error()};
     return true;
 }
 
 Result<void> Board::refuseName(const std::string& name) {
-    Statement refuse(db_, "INSERT INTO refused_names (folded) VALUES (?) ON CONFLICT DO NOTHING");
-    refuse.bind(1, folded(name));
-    if (refuse.step() != SQLITE_DONE) return databaseFailure(db_, "to refuse the name");
+    const Result<SqlRows> refused =
+        db_->run("INSERT INTO refused_names (folded) VALUES (?1) ON CONFLICT DO NOTHING", {V::of(folded(name))});
+    if (!refused) return Failure{refused.error()};
     return {};
 }
 
-Result<void> Board::backup(const std::string& path) {
-    Statement copy(db_, "VACUUM INTO ?");
-    copy.bind(1, path);
-    if (copy.step() != SQLITE_DONE) return databaseFailure(db_, "to back up into " + path);
-    return {};
-}
+Result<void> Board::backup(const std::string& path) { return db_->backup(path); }
 
 }  // namespace grulk

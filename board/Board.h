@@ -1,6 +1,7 @@
 // The shared board's database: verified games, the names that sent them,
-// the days' boards. SQLite in one file; every answer that says a game is
-// kept comes after its transaction committed.
+// the days' boards. SQLite in one file, or PostgreSQL that several servers
+// share; every answer that says a game is kept comes after its transaction
+// committed.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 
 #include "console/Result.h"
 
-struct sqlite3;
-
 namespace grulk {
+
+class Database;
 
 constexpr int boardSchemaVersion = 1;
 constexpr int boardPageLimit = 100;
@@ -86,9 +87,10 @@ struct BoardQuery {
 
 class Board {
 public:
-    // Opens or creates the database; upgrades an older schema in one
-    // transaction and refuses a newer one.
-    static Result<Board> open(const std::string& path);
+    // Opens or creates the database: a file path for SQLite, or
+    // postgresql://... Upgrades an older schema in one transaction, under a
+    // lock that servers starting together share, and refuses a newer one.
+    static Result<Board> open(const std::string& where);
     Board(Board&&) noexcept;
     Board& operator=(Board&&) noexcept;
     ~Board();
@@ -110,12 +112,13 @@ public:
     const std::string& dailyKey() const { return dailyKey_; }
     // Bytes of recordings kept; past this budget a game keeps its score only.
     void setRecordingBudget(std::int64_t bytes) { recordingBudget_ = bytes; }
-    // A copy of the running database (VACUUM INTO).
+    // A copy of the running database (SQLite's VACUUM INTO; PostgreSQL has pg_dump).
     Result<void> backup(const std::string& path);
 
 private:
-    explicit Board(sqlite3* db) : db_(db) {}
-    sqlite3* db_ = nullptr;
+    explicit Board(std::unique_ptr<Database> db);
+    Result<AddOutcome> tryAdd(const VerifiedGame& game, const Sender& sender, const Arrival& arrival);
+    std::unique_ptr<Database> db_;
     std::string dailyKey_;
     std::int64_t recordingBudget_ = std::int64_t{1} << 40;
 };
@@ -123,7 +126,7 @@ private:
 // A valid name: 1 to 20 printable ASCII characters, no blank at either end.
 bool isValidName(const std::string& name);
 
-// The schema a version of the board wrote, for upgrade tests.
+// The schema a version of the board wrote in SQLite, for upgrade tests.
 std::vector<std::string> boardSchemaSteps();
 
 }  // namespace grulk

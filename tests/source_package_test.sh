@@ -43,6 +43,26 @@ for file in grulk_$version.dsc grulk_$version.tar.xz grulk_${version}_$arch.deb 
   [ -f "$work/out/$file" ] || missing+=" $file"
 done
 [ -z "$missing" ] && pass "the .dsc, .tar.xz, .deb and .changes" || fail "missing:$missing"
+# The operators' package: the server, its manual page and a unit that no
+# maintainer script enables or starts.
+server_deb=$work/out/grulk-server_${version}_$arch.deb
+if [ -f "$server_deb" ]; then
+  server_files=$(dpkg-deb -c "$server_deb" | awk '{ print $6 }')
+  for file in ./usr/sbin/grulk-server ./usr/share/man/man8/grulk-server.8.gz ./lib/systemd/system/grulk-server.service; do
+    grep -qx "$file" <<<"$server_files" || fail "grulk-server's package lacks $file"
+  done
+  dpkg-deb -e "$server_deb" "$work/server-control"
+  dpkg-deb --fsys-tarfile "$server_deb" | tar -xOf - ./lib/systemd/system/grulk-server.service >"$work/unit"
+  scripts=$(cat "$work/server-control"/*inst "$work/server-control"/*rm 2>/dev/null)
+  # Enabling only where the operator had enabled it before (debian-installed), never starting.
+  if grep 'deb-systemd-invoke' <<<"$scripts" | grep -vq 'invoke stop' || grep -Eq 'systemctl.*(start|enable)' <<<"$scripts" ||
+    { grep -q 'deb-systemd-helper enable' <<<"$scripts" && ! grep -q 'debian-installed' <<<"$scripts"; }; then
+    fail "grulk-server's maintainer scripts start or enable it"
+  elif ! grep -q '^DynamicUser=yes' "$work/unit" || ! grep -q '^ProtectSystem=strict' "$work/unit" ||
+    ! grep -q '^StateDirectory=grulk-server' "$work/unit"; then
+    fail "grulk-server's unit is not confined"
+  else pass "grulk-server's package: the server, its manual and a confined unit, never started"; fi
+else fail "no grulk-server package"; fi
 if outside | diff -u "$work/outside-before" -; then pass "nothing written into the tree or beside it"
 else fail "the build wrote into the tree or beside it (above)"; fi
 

@@ -1,5 +1,6 @@
 // grulk-server: the shared board. Verifies every game sent by replaying it,
-// keeps it in an SQLite database, and serves the board and the page.
+// keeps it in SQLite or in a PostgreSQL database that several servers share,
+// and serves the board and the page.
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +49,7 @@ std::optional<long long> wholeNumber(const std::string& text) {
 int main(int argc, char** argv) {
     grulk::ServerOptions options;
     std::string data = ".";
+    std::optional<std::string> database;
     bool allowRoot = false;
     std::optional<long long> budget;
     std::optional<std::string> removeGame, removeName, refuseName, backup;
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
         if (arg == "--listen") options.address = value;
         else if (arg == "--port" && count(65535)) options.port = static_cast<std::uint16_t>(*count(65535));
         else if (arg == "--data") data = value;
+        else if (arg == "--database") database = value;
         else if (arg == "--site") site = value;
         else if (arg == "--trust-proxy") options.trustedProxy = value;
         else if (arg == "--replays" && count(256)) options.replays = *count(256);
@@ -93,8 +96,11 @@ int main(int argc, char** argv) {
         return fail("refusing to run as root: run it as an unprivileged user (or pass --allow-root)");
 
     std::error_code error;
-    std::filesystem::create_directories(data, error);
-    grulk::Result<grulk::Board> board = grulk::Board::open((std::filesystem::path(data) / "board.sqlite").string());
+    if (!database) {
+        std::filesystem::create_directories(data, error);
+        database = (std::filesystem::path(data) / "board.sqlite").string();
+    }
+    grulk::Result<grulk::Board> board = grulk::Board::open(*database);
     if (!board) return fail(board.error());
     if (budget) board->setRecordingBudget(*budget);
 
