@@ -22,6 +22,7 @@ done
 # the tree's layout, as the harness finds tools/ from its own place.
 copy=$terminal_build/web-tests
 mkdir -p "$copy/tests/web"
+rm -f "$copy"/tests/web/*.mjs  # a test file removed from the tree is not run from an old copy
 ln -sfn "$source_root/tools" "$copy/tools"
 cp "$source_root"/tests/web/*.mjs "$source_root"/tests/web/package.json "$source_root"/tests/web/package-lock.json \
   "$copy/tests/web/"
