@@ -58,11 +58,19 @@ cp /usr/share/doc/fonts-dejavu-core/copyright "$site/grulk-mono-LICENSE.txt"
 gameVersion=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 digest=$(cd "$site" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-12)
 version="$gameVersion-$digest"
+# A version's code (the modules, the glue and its WebAssembly, the style and
+# its font) in a folder of the version: a page never pairs files of two builds.
+code=v/$version
+mkdir -p "$site/$code"
+for file in "$site"/*.js "$site"/grulk_web.wasm "$site"/grulk.css "$site"/grulk-mono.woff2; do
+  [ "$(basename "$file")" = sw.js ] || mv "$file" "$site/$code/"
+done
 list=$(cd "$site" && find . -type f ! -name sw.js | LC_ALL=C sort | sed 's|^\./||; s|.*|"&"|' | paste -sd, -)
-sed -i "s/@VERSION@/$version/" "$site/index.html"
-sed -i "s/@VERSION@/$version/; s/@FILES@/\".\/\",$list/" "$site/sw.js"
+sed -i "s/@VERSION@/$version/; s|@CODE@|$code|g" "$site/index.html"
+sed -i "s/@VERSION@/$version/; s|@FILES@|\"./\",$list|" "$site/sw.js"
 
-for file in "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt; do
+for file in "$site"/*.html "$site"/*.js "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt \
+  "$site/$code"/*.css "$site/$code"/*.js "$site/$code"/*.wasm; do
   brotli -q 11 -f -k "$file"
   gzip -9 -n -f -k "$file"
 done

@@ -3,9 +3,9 @@
 import { listen } from "./keyboard.js";
 import { loadGame, runGame } from "./protocol.js";
 import { replayResult, startReplay, startWatching } from "./replay.js";
-import { listSaves } from "./saves.js";
+import { claim, keptGames, listSaves } from "./saves.js";
 import { keepRecordings, listBest } from "./scores.js";
-import { fit, screenElement } from "./screen.js";
+import { fit, screenElement, screenText } from "./screen.js";
 import { say, showSeed } from "./status.js";
 import { storage } from "./storage.js";
 
@@ -24,14 +24,23 @@ byId("copy-link").addEventListener("click", async () => {
   }
 });
 
+// A seed the game takes: a whole number 0 to 4294967295.
+const isSeed = (seed) => /^\d{1,10}$/.test(seed) && Number(seed) <= 4294967295;
+const seedRule = "a seed is a whole number from 0 to 4294967295, such as 1234";
+
 byId("seeded").addEventListener("submit", (event) => {
   event.preventDefault();
   const seed = byId("seed-choice").value.trim();
-  if (!/^\d+$/.test(seed)) {
-    say("A seed is a whole number, such as 1234.");
+  if (!isSeed(seed)) {
+    say(`That is not a seed: ${seedRule}.`);
     return;
   }
   location.search = `?seed=${seed}`;
+});
+
+// The whole screen, said by a screen reader (the live region takes it).
+byId("read-all").addEventListener("click", () => {
+  byId("summary").textContent = screenText().split("\n").map((line) => line.trim()).filter(Boolean).join(". ");
 });
 
 // For the tests: the storage, the fit, what a replay showed, the retention of recordings.
@@ -46,12 +55,19 @@ async function startGame(args) {
   try {
     await loadGame();
   } catch (error) {
-    say("The game could not be loaded into this page.");
+    say("The game could not be loaded into this page (reloading the page may help).");
+    byId("again").hidden = false;
     return;
   }
   if (args[0] !== "--replay" && args[0] !== "--watch") listen();
   screenElement.focus();
   runGame(args);
+}
+
+// A new game in this tab, under a key of its own.
+async function newGame(args) {
+  await claim();
+  startGame(args);
 }
 
 // A recording from an address: fetched, or its failure said.
@@ -72,6 +88,8 @@ async function watch(name) {
   const recording = await storage.get("recordings", name).catch(() => undefined);
   if (recording === undefined) {
     say(`There is no recording ${name} in this browser.`);
+    byId("again").hidden = false;
+    byId("again").focus();
     return;
   }
   startWatching(recording);
@@ -79,21 +97,43 @@ async function watch(name) {
   startGame(["--watch", "--replay", name]);
 }
 
-// The kept game is offered first; a seed, a recording or a new game comes after, if the player wants it.
-function offer(run, declineText) {
+// The kept games of closed tabs are offered first, the last kept first; a
+// seed, a recording or a new game comes after, if the player wants it, and
+// leaves them kept.
+function offer(games, run, declineText) {
   const element = byId("offer");
   element.hidden = false;
   byId("decline").textContent = declineText;
   document.body.dataset.start = "offer";
-  byId("continue").focus();
-  byId("continue").addEventListener("click", () => {
+  const continueGame = async (game) => {
     element.hidden = true;
-    showSeed(null);
+    if (!(await claim(game.key))) {
+      say("That game is open in another tab now; this tab starts one of its own.");
+      return newGame([]);
+    }
+    showSeed(game.seed);
+    startReplay(game.recording ?? "");
     startGame(["--continue"]);
-  });
+  };
+  const when = (game) => (game.kept ? new Date(game.kept).toLocaleString() : "before");
+  const label = (game) => `${game.seed === null ? "a loaded game" : `the game of seed ${game.seed}`}, kept ${when(game)}`;
+  const first = byId("continue");
+  first.setAttribute("aria-label", `Continue ${label(games[0])}`);
+  first.addEventListener("click", () => continueGame(games[0]));
+  if (games.length > 1) {
+    element.querySelector("p").textContent = `${games.length} games were in play when their pages were last closed.`;
+    const others = games.slice(1).map((game) => {
+      const button = document.createElement("button");
+      button.textContent = `Continue ${label(game)}`;
+      button.addEventListener("click", () => continueGame(game));
+      return button;
+    });
+    byId("decline").before(...others, " ");
+  }
+  byId("continue").focus();
   byId("decline").addEventListener("click", async () => {
     element.hidden = true;
-    await run(true);
+    await run();
   });
 }
 
@@ -103,22 +143,24 @@ async function start() {
   navigator.storage?.persist?.().catch(() => {});
   if (document.fullscreenEnabled) byId("fullscreen").hidden = false;
   if (query.has("watch")) return watch(query.get("watch"));
-  const seed = query.get("seed");
+  let seed = query.get("seed");
   let run;
   let declineText = "Start a new game";
+  // The address is checked before anything is offered: a bad seed is said, and a new game offered instead.
+  if (seed !== null && !isSeed(seed)) {
+    say(`The address asks for the game of seed ${seed}, but ${seedRule}.`);
+    seed = null;
+  }
   if (query.has("replay")) {
-    run = () => replayFrom(query.get("replay"));  // a replay writes nothing: the kept game stays
+    run = () => replayFrom(query.get("replay"));  // a replay writes nothing: the kept games stay
     declineText = "Play the recording (the kept game stays)";
   } else {
-    run = async (discarding) => {
-      if (discarding) await storage.remove("kept", "in-play");
-      startGame(seed === null ? [] : ["--seed", seed]);
-    };
+    run = () => newGame(seed === null ? [] : ["--seed", seed]);
     if (seed !== null) declineText = `Start the game of seed ${seed}`;
   }
-  const kept = await storage.get("kept", "in-play").catch(() => undefined);
-  if (kept === undefined) return run(false);
-  return offer(run, declineText);
+  const games = await keptGames().catch(() => []);
+  if (games.length === 0) return run();
+  return offer(games, run, declineText);
 }
 
 byId("again").addEventListener("click", () => { location.href = location.pathname; });
@@ -130,9 +172,17 @@ document.addEventListener("fullscreenchange", () => {
   byId("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
 });
 
-// Installable and offline: the service worker keeps the site.
+// Installable and offline: the service worker keeps the site, a version at a
+// time. This page goes on with its own version's code; a new one starts with
+// the next game, and the player is told.
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
-  navigator.serviceWorker.register("sw.js").catch(() => {});
+  const controlled = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener("controllerchange", () => {
+    if (controlled) say("A new version of Grulk is installed: it starts with the next game (a game in play goes on in it).");
+  });
+  // Once the page has its files, so that the worker's install takes them from the browser's cache.
+  Promise.allSettled([loadGame(), document.fonts.ready])
+    .then(() => navigator.serviceWorker.register("sw.js")).catch(() => {});
 }
 
 start();

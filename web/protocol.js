@@ -5,10 +5,10 @@
 import { takeConstants } from "./constants.js";
 import { keyboard, typing } from "./keyboard.js";
 import { replay } from "./replay.js";
-import { files, listSaves } from "./saves.js";
+import { files, forgetInPlay, inPlay, keepInPlay, listSaves } from "./saves.js";
 import { scores } from "./scores.js";
-import { bell, screenElement, showScreen } from "./screen.js";
-import { say, showSeed } from "./status.js";
+import { bell, screenElement, showCursor, showScreen } from "./screen.js";
+import { say, sayEnd, showSeed } from "./status.js";
 
 const byId = (id) => document.getElementById(id);
 const coarse = window.matchMedia("(pointer: coarse)");
@@ -18,6 +18,7 @@ function notify(kind, text) {
   switch (kind) {
     case "ending":
       document.body.dataset.ending = text;
+      showCursor(false);
       break;
     case "line-begins":
       document.body.dataset.line = text;
@@ -46,26 +47,41 @@ function notify(kind, text) {
       showSeed(null);
       break;
     case "seed":
+      inPlay.seed = text;
       showSeed(text);
+      break;
+    case "resumed-from-text":
+      say("This version of Grulk could not replay the kept game's recording: it continues from its saved text.");
+      showSeed(null);
       break;
     case "score":
       scores.scored(text);
       break;
     case "recording":
-      scores.recorded(text);
+      afterGame = scores.recorded(text);
       break;
   }
 }
+
+let afterGame = null;  // the score and place of the game that has just ended, once kept
 
 // ---- The game's calls to the page.
 const page = {
   constants: takeConstants,
   notify,
-  present(text, changes) {
-    replay.presented(showScreen(text, changes));
+  present(text, changes, cursorRow, cursorColumn) {
+    replay.presented(showScreen(text, changes, cursorRow, cursorColumn));
   },
   bell,
-  waitKey: keyboard.waitKey,
+  keep: keepInPlay,
+  forget: forgetInPlay,
+  // The cursor shows while the game waits for a key, where the game left it.
+  async waitKey(milliseconds) {
+    showCursor(true);
+    const typed = await keyboard.waitKey(milliseconds);
+    showCursor(false);
+    return typed;
+  },
   takeKey: keyboard.takeKey,
   dropKeys: keyboard.dropKeys,
   readFile: files.readFile,
@@ -81,10 +97,14 @@ const page = {
     say(message || "The recording has ended.");
     byId("again").hidden = false;
   },
-  ended(status, message) {
-    document.body.dataset.ended = String(status);
+  async ended(status, message) {
+    showCursor(false);
+    const again = byId("again");
+    again.hidden = false;
+    again.focus();
     if (message) say(message);
-    byId("again").hidden = false;
+    else if (afterGame) sayEnd(await afterGame.catch(() => null));
+    document.body.dataset.ended = String(status);
   },
 };
 
@@ -108,6 +128,9 @@ export async function runGame(args) {
   const module = await loadGame();
   module.callMain(args);
 }
+
+// The game's module fetched and compiled at once: a page runs the code of its own build only.
+loadGame();
 
 // The kept games, for score lines in the order they were played: the score
 // file's header, the lines' indexes in the list's order (ranked), and the

@@ -37,6 +37,30 @@ function rowElements(row) {
   return spans;
 }
 
+// The cursor: a cell-sized mark over the screen (anchored to it, outside its
+// text) where the game left it, shown only while the game waits for a key.
+const cursor = document.createElement("span");
+cursor.id = "cursor";
+cursor.setAttribute("aria-hidden", "true");
+cursor.hidden = true;
+screenElement.style.anchorName = "--grulk-screen";
+Object.assign(cursor.style, { position: "absolute", positionAnchor: "--grulk-screen",
+  width: `calc(anchor-size(width) / ${columns})`, height: `calc(anchor-size(height) / ${rows})`,
+  borderBottom: "0.15em solid #aaaaaa", boxSizing: "border-box", pointerEvents: "none" });
+screenElement.after(cursor);
+
+function placeCursor(row, column) {
+  const across = Math.min(Math.max(column, 1), columns);
+  cursor.style.left = `calc(anchor(left) + anchor-size(width) * ${(across - 1) / columns})`;
+  cursor.style.top = `calc(anchor(top) + anchor-size(height) * ${(row - 1) / rows})`;
+  cursor.dataset.row = String(row);
+  cursor.dataset.column = String(across);
+}
+
+export function showCursor(shown) {
+  cursor.hidden = !shown;
+}
+
 function drawWhole() {
   rowSpans = [];
   const nodes = [];
@@ -60,8 +84,9 @@ let fitted = false;
 // Applies what changed: `text`, the characters of the changed runs; `changes`,
 // for each run its row, column and length (1-based), then its cells' colours.
 // The screen is drawn whole the first time, and the rows that changed after
-// that. Returns the whole screen as text, a line end between the rows.
-export function showScreen(text, changes) {
+// that; the cursor goes to its row and column. Returns the whole screen as
+// text, a line end between the rows.
+export function showScreen(text, changes, cursorRow = 1, cursorColumn = 1) {
   const changedCharacters = [...text];
   const changedRows = new Set();
   let next = 0;
@@ -78,11 +103,12 @@ export function showScreen(text, changes) {
   }
   if (!rowSpans) drawWhole();
   else for (const row of changedRows) drawRow(row);
+  placeCursor(cursorRow, cursorColumn);
   if (!fitted) fit();  // the first screen gives the screen its size
   return screenText();
 }
 
-function screenText() {
+export function screenText() {
   const lines = [];
   for (let row = 0; row < rows; row++) lines.push(characters.slice(row * columns, (row + 1) * columns).join(""));
   return lines.join("\n");
