@@ -3,7 +3,7 @@
 import { listen } from "./keyboard.js";
 import { loadGame, runGame } from "./protocol.js";
 import { replayResult, startReplay, startWatching } from "./replay.js";
-import { claim, keptGames, listSaves } from "./saves.js";
+import { claim, keptGames, listSaves, siteVersion } from "./saves.js";
 import { keepRecordings, listBest } from "./scores.js";
 import { fit, screenElement, screenText } from "./screen.js";
 import { say, showSeed } from "./status.js";
@@ -64,9 +64,9 @@ async function startGame(args) {
   runGame(args);
 }
 
-// A new game in this tab, under a key of its own.
-async function newGame(args) {
-  await claim();
+// A new game in this tab, in a slot of its own (or in the kept game's it replaces).
+async function newGame(args, replacing) {
+  if (replacing === undefined || !(await claim(replacing))) await claim();
   startGame(args);
 }
 
@@ -98,8 +98,8 @@ async function watch(name) {
 }
 
 // The kept games of closed tabs are offered first, the last kept first; a
-// seed, a recording or a new game comes after, if the player wants it, and
-// leaves them kept.
+// seed, a recording or a new game comes after, if the player wants it: a new
+// game takes the place of the game offered first, a recording leaves it.
 function offer(games, run, declineText) {
   const element = byId("offer");
   element.hidden = false;
@@ -108,32 +108,26 @@ function offer(games, run, declineText) {
   const continueGame = async (game) => {
     element.hidden = true;
     if (!(await claim(game.key))) {
-      say("That game is open in another tab now; this tab starts one of its own.");
+      say("That game is open in another tab.");
       return newGame([]);
     }
-    showSeed(game.seed);
-    startReplay(game.recording ?? "");
+    showSeed(null);  // a replayed game's seed is told by the game
+    // This version's own saved text continues its game; another version's replays the recording.
+    startReplay(game.version === siteVersion ? "" : game.recording ?? "");
     startGame(["--continue"]);
   };
-  const when = (game) => (game.kept ? new Date(game.kept).toLocaleString() : "before");
-  const label = (game) => `${game.seed === null ? "a loaded game" : `the game of seed ${game.seed}`}, kept ${when(game)}`;
-  const first = byId("continue");
-  first.setAttribute("aria-label", `Continue ${label(games[0])}`);
-  first.addEventListener("click", () => continueGame(games[0]));
-  if (games.length > 1) {
-    element.querySelector("p").textContent = `${games.length} games were in play when their pages were last closed.`;
-    const others = games.slice(1).map((game) => {
-      const button = document.createElement("button");
-      button.textContent = `Continue ${label(game)}`;
-      button.addEventListener("click", () => continueGame(game));
-      return button;
-    });
-    byId("decline").before(...others, " ");
+  byId("continue").addEventListener("click", () => continueGame(games[0]));
+  // The games of other closed tabs, each with its own button.
+  for (const game of games.slice(1)) {
+    const button = document.createElement("button");
+    button.textContent = `Continue the game of seed ${game.seed ?? "none"}`;
+    button.addEventListener("click", () => continueGame(game));
+    byId("decline").before(button, " ");
   }
   byId("continue").focus();
   byId("decline").addEventListener("click", async () => {
     element.hidden = true;
-    await run();
+    await run(games[0].key);
   });
 }
 
@@ -155,7 +149,7 @@ async function start() {
     run = () => replayFrom(query.get("replay"));  // a replay writes nothing: the kept games stay
     declineText = "Play the recording (the kept game stays)";
   } else {
-    run = () => newGame(seed === null ? [] : ["--seed", seed]);
+    run = (replacing) => newGame(seed === null ? [] : ["--seed", seed], replacing);
     if (seed !== null) declineText = `Start the game of seed ${seed}`;
   }
   const games = await keptGames().catch(() => []);
@@ -178,7 +172,7 @@ document.addEventListener("fullscreenchange", () => {
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
   const controlled = navigator.serviceWorker.controller !== null;
   navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (controlled) say("A new version of Grulk is installed: it starts with the next game (a game in play goes on in it).");
+    if (controlled) say("A new version of Grulk starts with the next game.");
   });
   // Once the page has its files, so that the worker's install takes them from the browser's cache.
   Promise.allSettled([loadGame(), document.fonts.ready])

@@ -51,7 +51,7 @@ function notify(kind, text) {
       showSeed(text);
       break;
     case "resumed-from-text":
-      say("This version of Grulk could not replay the kept game's recording: it continues from its saved text.");
+      say("This version could not replay the game: it goes on from its saved text.");
       showSeed(null);
       break;
     case "score":

@@ -7,29 +7,43 @@ import { say } from "./status.js";
 import { storage } from "./storage.js";
 
 const savesList = document.getElementById("saves");
+// The site's version, which the page names: a kept game of another is continued by its recording.
+export const siteVersion = document.getElementById("version").textContent.replace(/^Grulk /, "");
 
-// ---- The games in play. Each tab plays its own, under its own key in
-// "kept", and holds a lock of that key while it is open: the games whose lock
-// nobody holds are those of closed tabs.
+// ---- The games in play. Each tab plays its own, in a slot of "kept" of its
+// own ("in-play", "in-play-2"...), and holds a lock of that slot while it is
+// open: the games in slots nobody holds are those of closed tabs.
 const lockName = (key) => `grulk-game-${key}`;
 export const inPlay = { key: null, seed: null };
 let keeping = Promise.resolve();  // the writes of the game in play, one after another
 
-// This tab plays the game of that key (a new one when none): true once its
-// lock is held, false when another tab holds it.
-export function claim(key = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`) {
-  if (!navigator.locks) {
-    inPlay.key = key;
-    return Promise.resolve(true);
-  }
+function lock(key) {
+  if (!navigator.locks) return Promise.resolve(true);
   return new Promise((resolve) => {
-    navigator.locks.request(lockName(key), { ifAvailable: true }, (lock) => {
-      if (lock === null) return resolve(false);
-      inPlay.key = key;
-      resolve(true);
-      return new Promise(() => {});  // held while the tab is open
+    navigator.locks.request(lockName(key), { ifAvailable: true }, (held) => {
+      resolve(held !== null);
+      return held === null ? undefined : new Promise(() => {});  // held while the tab is open
     }).catch(() => resolve(false));
   });
+}
+
+// This tab plays the game of that slot: true once its lock is held, false
+// when another tab holds it. Without a slot, the first that holds no game and
+// no other tab's lock.
+export async function claim(key) {
+  if (key !== undefined) {
+    if (!(await lock(key))) return false;
+    inPlay.key = key;
+    return true;
+  }
+  const taken = new Set(await storage.keys("kept").catch(() => []));
+  for (let n = 1; ; n++) {
+    const slot = n === 1 ? "in-play" : `in-play-${n}`;
+    if (!taken.has(slot) && (await lock(slot))) {
+      inPlay.key = slot;
+      return true;
+    }
+  }
 }
 
 // The kept games no open tab plays, the last kept first: { key, recording, text, seed, kept }.
@@ -47,7 +61,7 @@ export async function keptGames() {
 export function keepInPlay(recording, text) {
   const key = inPlay.key;
   if (key === null) return;
-  const record = { recording, text, seed: inPlay.seed, kept: Date.now() };
+  const record = { recording, text, seed: inPlay.seed, kept: Date.now(), version: siteVersion };
   keeping = keeping.then(() => storage.put("kept", key, record)).catch(() => {});
 }
 

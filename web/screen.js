@@ -43,16 +43,12 @@ const cursor = document.createElement("span");
 cursor.id = "cursor";
 cursor.setAttribute("aria-hidden", "true");
 cursor.hidden = true;
-screenElement.style.anchorName = "--grulk-screen";
-Object.assign(cursor.style, { position: "absolute", positionAnchor: "--grulk-screen",
-  width: `calc(anchor-size(width) / ${columns})`, height: `calc(anchor-size(height) / ${rows})`,
-  borderBottom: "0.15em solid #aaaaaa", boxSizing: "border-box", pointerEvents: "none" });
 screenElement.after(cursor);
 
 function placeCursor(row, column) {
   const across = Math.min(Math.max(column, 1), columns);
-  cursor.style.left = `calc(anchor(left) + anchor-size(width) * ${(across - 1) / columns})`;
-  cursor.style.top = `calc(anchor(top) + anchor-size(height) * ${(row - 1) / rows})`;
+  cursor.style.setProperty("--x", (across - 1) / columns);
+  cursor.style.setProperty("--y", (row - 1) / rows);
   cursor.dataset.row = String(row);
   cursor.dataset.column = String(across);
 }

@@ -289,24 +289,27 @@ std::string takenText(char* text) {
     return result;
 }
 
-// The kept game by its recording; nullopt when there is none or this version cannot replay it.
+// The kept game by its recording; nullopt when the page gave none or this
+// version cannot replay it (the page is told so).
 std::optional<int> resumeInPage(WebPlatform& page) {
     std::string kept = takenText(jsReplayText());
     if (kept.empty()) return std::nullopt;
     const UniqueFile in(fmemopen(kept.data(), kept.size(), "r"));
-    if (!in) return std::nullopt;
-    const Result<StartOptions> recorded = readRecordingHeader(in.get());
-    if (!recorded) return std::nullopt;
-    if (!recorded->load) page.tell("seed", std::to_string(recorded->seed));
-    ResumePlatform resumed(page, in.get(), *recorded, eventsIn(kept));
-    return playRecorded(page, resumed, *recorded, &resumed);
+    const Result<StartOptions> recorded = in ? readRecordingHeader(in.get()) : Result<StartOptions>(Failure{""});
+    std::optional<int> status;
+    if (recorded) {
+        if (!recorded->load) page.tell("seed", std::to_string(recorded->seed));
+        ResumePlatform resumed(page, in.get(), *recorded, eventsIn(kept));
+        status = playRecorded(page, resumed, *recorded, &resumed);
+    }
+    if (!status) page.tell("resumed-from-text", "");
+    return status;
 }
 
 int playInPage(const Options& options, bool continuing) {
     WebPlatform page;
     if (continuing) {
         if (const std::optional<int> status = resumeInPage(page)) return *status;
-        page.tell("resumed-from-text", "");
     }
     StartOptions start;
     start.seed = options.seed ? *options.seed : seedFromClock(page.clockSeconds());
