@@ -17,15 +17,20 @@ const lockName = (key) => `grulk-game-${key}`;
 export const inPlay = { key: null, seed: null };
 let keeping = Promise.resolve();  // the writes of the game in play, one after another
 
+let release = null;  // ends the hold of this tab's lock
+
+// Held while the page shows: a page left lets go at once, before the next page looks.
 function lock(key) {
   if (!navigator.locks) return Promise.resolve(true);
   return new Promise((resolve) => {
     navigator.locks.request(lockName(key), { ifAvailable: true }, (held) => {
       resolve(held !== null);
-      return held === null ? undefined : new Promise(() => {});  // held while the tab is open
+      return held === null ? undefined : new Promise((done) => { release = done; });
     }).catch(() => resolve(false));
   });
 }
+addEventListener("pagehide", () => release?.());
+addEventListener("pageshow", (event) => { if (event.persisted && inPlay.key) lock(inPlay.key); });
 
 // This tab plays the game of that slot: true once its lock is held, false
 // when another tab holds it. Without a slot, the first that holds no game and

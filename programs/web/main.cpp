@@ -159,76 +159,90 @@ public:
 // it ends, then the page's keys, clock and files; one generator throughout.
 // The screen shows once the recording is used up.
 class ResumePlatform : public Platform {
-    // One event of the recording used: the screen shown when it was the last.
-    template <typename Call>
-    auto replayed(const Call& call) {
-        --left_;
-        try {
-            auto answer = call();
-            if (!replaying() && shown_) page_.present(*shown_);
-            return answer;
-        } catch (const ProgramExit&) {
-            diverged_ = true;
-            throw;
-        }
-    }
-
 public:
     ResumePlatform(WebPlatform& page, std::FILE* recording, const StartOptions& recorded, int events)
         : page_(page), replay_(recording, view_, recorded), left_(events) {}
 
     bool replaying() const { return left_ > 0; }
-    // The recording asked for what this version's game does not.
-    bool diverged() const { return diverged_; }
+    // The recording asked for what this version's game does not: a replayed
+    // call ended by the ProgramExit that says so.
+    bool diverged() const { return inCall_; }
 
     void present(const Grid& grid) override {
         if (replaying()) shown_ = grid;
         else page_.present(grid);
     }
     std::optional<Key> readKey(std::optional<double> seconds) override {
-        if (replaying()) return replayed([&] { return replay_.readKey(seconds); });
-        return page_.readKey(seconds);
+        if (!replaying()) return page_.readKey(seconds);
+        begin();
+        const std::optional<Key> key = replay_.readKey(seconds);
+        end();
+        return key;
     }
     void dropTypedAhead() override {
         if (!replaying()) return page_.dropTypedAhead();
-        replayed([&] {
-            replay_.dropTypedAhead();
-            return 0;
-        });
+        begin();
+        replay_.dropTypedAhead();
+        end();
     }
     void bell() override {
         if (!replaying()) page_.bell();
     }
     double clockSeconds() override {
-        if (replaying()) return replayed([&] { return replay_.clockSeconds(); });
-        return page_.clockSeconds();
+        if (!replaying()) return page_.clockSeconds();
+        begin();
+        const double seconds = replay_.clockSeconds();
+        end();
+        return seconds;
     }
     void seedRandom(std::uint32_t seed) override { page_.seedRandom(seed); }
     float randomUniform() override { return page_.randomUniform(); }
     std::string printLine(const std::string& line) override {
-        if (replaying()) return replayed([&] { return replay_.printLine(line); });
-        return page_.printLine(line);
+        if (!replaying()) return page_.printLine(line);
+        begin();
+        std::string answer = replay_.printLine(line);
+        end();
+        return answer;
     }
     FileRead readFile(const std::string& name, std::size_t limit) override {
-        if (replaying()) return replayed([&] { return replay_.readFile(name, limit); });
-        return page_.readFile(name, limit);
+        if (!replaying()) return page_.readFile(name, limit);
+        begin();
+        FileRead file = replay_.readFile(name, limit);
+        end();
+        return file;
     }
     std::string replaceFile(const std::string& name, const std::string& bytes) override {
-        if (replaying()) return replayed([&] { return replay_.replaceFile(name, bytes); });
-        return page_.replaceFile(name, bytes);
+        if (!replaying()) return page_.replaceFile(name, bytes);
+        begin();
+        std::string answer = replay_.replaceFile(name, bytes);
+        end();
+        return answer;
     }
     std::string removeFile(const std::string& name) override {
-        if (replaying()) return replayed([&] { return replay_.removeFile(name); });
-        return page_.removeFile(name);
+        if (!replaying()) return page_.removeFile(name);
+        begin();
+        std::string answer = replay_.removeFile(name);
+        end();
+        return answer;
     }
     void notify(const Event& event) override { page_.notify(event); }
 
 private:
+    void begin() {
+        --left_;
+        inCall_ = true;
+    }
+    // One event of the recording used: the screen shown when it was the last.
+    void end() {
+        inCall_ = false;
+        if (!replaying() && shown_) page_.present(*shown_);
+    }
+
     WebPlatform& page_;
     SilentView view_;
     ReplayPlatform replay_;
     int left_;
-    bool diverged_ = false;
+    bool inCall_ = false;
     std::optional<Grid> shown_;
 };
 
