@@ -76,11 +76,12 @@ const page = {
   keep: keepInPlay,
   forget: forgetInPlay,
   // The cursor shows while the game waits for a key, where the game left it.
-  async waitKey(milliseconds) {
+  waitKey(milliseconds) {
     showCursor(true);
-    const typed = await keyboard.waitKey(milliseconds);
-    showCursor(false);
-    return typed;
+    return keyboard.waitKey(milliseconds).then((typed) => {
+      showCursor(false);
+      return typed;
+    });
   },
   takeKey: keyboard.takeKey,
   dropKeys: keyboard.dropKeys,
@@ -97,14 +98,14 @@ const page = {
     say(message || "The recording has ended.");
     byId("again").hidden = false;
   },
-  async ended(status, message) {
+  ended(status, message) {
     showCursor(false);
     const again = byId("again");
     again.hidden = false;
     again.focus();
     if (message) say(message);
-    else if (afterGame) sayEnd(await afterGame.catch(() => null));
-    document.body.dataset.ended = String(status);
+    const told = !message && afterGame ? afterGame.catch(() => null).then(sayEnd) : Promise.resolve();
+    told.then(() => { document.body.dataset.ended = String(status); });
   },
 };
 
