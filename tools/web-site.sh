@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/: the page (ES modules), the
+# Builds the browser version into build-web/site/: the page (one ES module), the
 # game as WebAssembly (Debian's emscripten), a monospace font cut down to the
 # characters of code page 437 (with its licence), the icons rendered from
 # packaging/grulk.svg, the manifest and the service worker; every text and
@@ -14,12 +14,13 @@ cmake --preset web > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; ex
 cmake --build --preset web -- --quiet
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/grulk.css web/*.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
-# The page's own modules minified; emscripten's glue is already, and the
-# service worker stays as written (its version and file list are filled in below).
-modules=()
-for file in web/*.js; do [ "$(basename "$file")" = sw.js ] || modules+=("$site/$(basename "$file")"); done
-NODE_PATH=/usr/share/nodejs node tools/minify-modules.cjs "${modules[@]}"
+cp web/index.html web/grulk.css web/sw.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+# The page's own modules in one minified module (Debian's esbuild): one load
+# instead of a chain of them. Emscripten's glue stays a file of its own, which
+# the page loads beside it; the service worker stays as written (its version
+# and file list are filled in below).
+esbuild web/main.js --bundle --format=esm --minify --external:./grulk_web.js \
+  --log-level=warning --outfile="$site/main.js"
 cp packaging/grulk.svg "$site/grulk.svg"
 for size in 192 512; do rsvg-convert -w $size -h $size packaging/grulk.svg -o "$site/grulk-$size.png"; done
 

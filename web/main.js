@@ -45,6 +45,8 @@ byId("read-all").addEventListener("click", () => {
 
 // For the tests: the storage, the fit, what a replay showed, the retention of recordings.
 window.grulkTest = { storage, fit, replay: replayResult, keepRecordings };
+// For the tests too: the screen's drawing, from the page's own module.
+export { showScreen } from "./screen.js";
 
 async function startGame(args) {
   if (typeof WebAssembly !== "object") {

@@ -41,9 +41,9 @@ async function playSome(page) {
 function secondBuild(folder, version) {
   const old = versionOf(folder);
   fs.renameSync(path.join(folder, "v", old), path.join(folder, "v", version));
-  const status = path.join(folder, "v", version, "status.js");
-  fs.writeFileSync(status, fs.readFileSync(status, "utf8") + "\nwindow.grulkBuild=\"second\";\n");
-  for (const name of ["index.html", "sw.js", `v/${version}/status.js`]) {
+  const bundle = path.join(folder, "v", version, "main.js");
+  fs.writeFileSync(bundle, fs.readFileSync(bundle, "utf8") + "\nwindow.grulkBuild=\"second\";\n");
+  for (const name of ["index.html", "sw.js", `v/${version}/main.js`]) {
     const file = path.join(folder, name);
     fs.writeFileSync(file, fs.readFileSync(file, "utf8").replaceAll(old, version));
     for (const suffix of [".br", ".gz"]) fs.rmSync(file + suffix, { force: true });

@@ -158,7 +158,7 @@ test("the screen takes what changed: drawn whole first, then only the rows chang
   await page.goto(`${origin}/?watch=none`);  // a page whose game never starts, with no offer before it
   await page.waitForFunction(() => document.getElementById("status").textContent.includes("no recording none"));
   const steps = await page.evaluate(async () => {
-    const { showScreen } = await import(new URL("screen.js", document.querySelector("script[type=module]").src));
+    const { showScreen } = await import(document.querySelector("script[type=module]").src);
     const screen = document.getElementById("screen");
     const whole = [];
     for (let row = 1; row <= 25; row++) whole.push(row, 1, 80, ...new Array(80).fill(14 + 32));
