@@ -3,7 +3,7 @@
 import { listen } from "./keyboard.js";
 import { loadGame, runGame } from "./protocol.js";
 import { replayResult, startReplay, startWatching } from "./replay.js";
-import { claim, keptGames, listSaves, siteVersion } from "./saves.js";
+import { claim, keptGames, listSaves } from "./saves.js";
 import { keepRecordings, listBest } from "./scores.js";
 import { fit, screenElement, screenText } from "./screen.js";
 import { say, showSeed } from "./status.js";
@@ -114,8 +114,9 @@ function offer(games, run, declineText) {
       return newGame([]);
     }
     showSeed(null);  // a replayed game's seed is told by the game
-    // This version's own saved text continues its game; another version's replays the recording.
-    startReplay(game.version === siteVersion ? "" : game.recording ?? "");
+    // The kept recording replayed, so that a seeded game stays the game of its
+    // seed; the game goes on from the saved text only when it cannot be replayed.
+    startReplay(game.recording ?? "");
     startGame(["--continue"]);
   };
   byId("continue").addEventListener("click", () => continueGame(games[0]));

@@ -7,8 +7,6 @@ import { say } from "./status.js";
 import { storage } from "./storage.js";
 
 const savesList = document.getElementById("saves");
-// The site's version, which the page names: a kept game of another is continued by its recording.
-export const siteVersion = document.getElementById("version").textContent.replace(/^Grulk /, "");
 
 // ---- The games in play. Each tab plays its own, in a slot of "kept" of its
 // own ("in-play", "in-play-2"...), and holds a lock of that slot while it is
@@ -66,7 +64,7 @@ export async function keptGames() {
 export function keepInPlay(recording, text) {
   const key = inPlay.key;
   if (key === null) return;
-  const record = { recording, text, seed: inPlay.seed, kept: Date.now(), version: siteVersion };
+  const record = { recording, text, seed: inPlay.seed, kept: Date.now() };
   keeping = keeping.then(() => storage.put("kept", key, record)).catch(() => {});
 }
 
