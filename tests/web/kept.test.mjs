@@ -195,10 +195,7 @@ test("the cursor shows where the game leaves it while it waits: the move's ? , a
     await at("Enter room to move to.", "? ");
     await page.keyboard.type("12");
     await at("Enter room to move to.", "? 12");
-    await page.keyboard.press("Escape");
-    await page.keyboard.press("Backspace");
-    await page.keyboard.press("Backspace");
-    await typeLine(page, "");
+    await typeLine(page, "");  // the move to room 12 made or refused: the command prompt again
     await showing(page, "Enter your Command.");
     await page.keyboard.press("v");
     await at("Enter filename to save to", "? ");
@@ -209,11 +206,9 @@ test("the cursor shows where the game leaves it while it waits: the move's ? , a
     await page.keyboard.press("q");
     await at("Do you want a printout?", "Do you want a printout?");
     await page.keyboard.press("y");
-    await page.waitForFunction(() => document.body.dataset.line === "name" || document.body.dataset.ended);
-    if (await page.evaluate(() => document.body.dataset.line === "name")) {
-      const shown = await cursor(page);
-      assert.ok(shown.before.endsWith("? "), `the printout's name: "${shown.before}"`);
-    }
+    await showing(page, "Press any key when printer is ready.");
+    await page.keyboard.press("Space");
+    await at("Enter Name -->", "? ");
     await page.close();
   });
 });
