@@ -5,7 +5,7 @@ import { loadGame, runGame } from "./protocol.js";
 import { replayResult, startReplay, startWatching } from "./replay.js";
 import { claim, keptGames, listSaves } from "./saves.js";
 import { keepRecordings, listBest } from "./scores.js";
-import { fit, screenElement, screenText } from "./screen.js";
+import { fit, fitted, screenElement, screenText } from "./screen.js";
 import { say, showSeed } from "./status.js";
 import { storage } from "./storage.js";
 
@@ -139,6 +139,7 @@ async function start() {
   listBest().catch(() => {});
   navigator.storage?.persist?.().catch(() => {});
   if (document.fullscreenEnabled) byId("fullscreen").hidden = false;
+  await fitted;  // the controls above are in place for the first drawing; the game waits
   if (query.has("watch")) return watch(query.get("watch"));
   let seed = query.get("seed");
   let run;

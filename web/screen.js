@@ -186,10 +186,13 @@ export function fit() {
   if (big) screenElement.style.height = `${Math.floor(down)}px`;
 }
 window.addEventListener("resize", fit);
-// Sized once the font is in (the page is drawn after this module has run),
-// before the game draws; a font that does not come in a second is not waited for.
-let fontTimer;
-await Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
-  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]);
-clearTimeout(fontTimer);
+// Sized before the page is first drawn, which may come while the font is still
+// on its way (in the fallback's cells then), and again once the font is in:
+// the game starts after that. A font that does not come in a second is not waited for.
 fit();
+let fontTimer;
+export const fitted = Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
+  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]).then(() => {
+  clearTimeout(fontTimer);
+  fit();
+});
