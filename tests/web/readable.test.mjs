@@ -41,7 +41,16 @@ const cellDevicePixels = (page) => page.$eval("#screen", (e) => e.scrollWidth / 
 
 test("the load: nothing shifts on a desktop or a phone, the title shows in its font, the modules load at once", async () => {
   for (const [name, setUp] of [["1280x800", (page) => page.setViewport({ width: 1280, height: 800 })],
-    ["390x844 phone", (page) => page.emulate(phone(390, 844))]]) {
+    ["390x844 phone", (page) => page.emulate(phone(390, 844))],
+    // The page may be drawn before its font is in: the screen and its controls stand as they will.
+    ["1280x800, the font 300 ms late", async (page) => {
+      await page.setViewport({ width: 1280, height: 800 });
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        if (request.url().endsWith(".woff2")) setTimeout(() => request.continue(), 300);
+        else request.continue();
+      });
+    }]]) {
     const { page, close } = await fresh(async (page) => {
       await setUp(page);
       await page.evaluateOnNewDocument(() => {
