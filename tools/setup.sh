@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libncurses-dev libsqlite3-dev libssl-dev libboost-dev libpq-dev pkg-config)
-web=(emscripten node-terser python3-fonttools python3-brotli fonts-dejavu-core librsvg2-bin brotli)
+web=(emscripten esbuild python3-fonttools python3-brotli fonts-dejavu-core librsvg2-bin brotli)
 case "${1:-play}" in
   test) packages+=(libgtest-dev libbenchmark-dev tmux clang-format-14 "${web[@]}" chromium \
     dpkg-dev file lintian appstream desktop-file-utils python3-pyte debhelper fakeroot autopkgtest \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/: the page (ES modules), the
+# Builds the browser version into build-web/site/: the page (one ES module), the
 # game as WebAssembly (Debian's emscripten), a monospace font cut down to the
 # characters of code page 437 (with its licence), the icons rendered from
 # packaging/grulk.svg, the manifest and the service worker; every text and
@@ -14,13 +14,15 @@ cmake --preset web > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; ex
 cmake --build --preset web -- --quiet
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/grulk.css web/*.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
-# The page's own modules and emscripten's glue minified (the glue comes with
-# its blanks taken out only); the service worker stays as written (its version
+cp web/index.html web/grulk.css web/sw.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+# The page's own modules in one minified module (Debian's esbuild): one load
+# instead of a chain of them. Emscripten's glue stays a file of its own, which
+# the page loads beside it; the service worker stays as written (its version
 # and file list are filled in below).
-modules=("$site/grulk_web.js")
-for file in web/*.js; do [ "$(basename "$file")" = sw.js ] || modules+=("$site/$(basename "$file")"); done
-NODE_PATH=/usr/share/nodejs node tools/minify-modules.cjs "${modules[@]}"
+esbuild web/main.js --bundle --format=esm --minify --external:./grulk_web.js \
+  --log-level=warning --outfile="$site/main.js"
+# Emscripten's glue comes with its blanks taken out only: minified too.
+esbuild "$site/grulk_web.js" --format=esm --minify --log-level=warning --allow-overwrite --outfile="$site/grulk_web.js"
 cp packaging/grulk.svg "$site/grulk.svg"
 for size in 192 512; do rsvg-convert -w $size -h $size packaging/grulk.svg -o "$site/grulk-$size.png"; done
 
@@ -59,11 +61,19 @@ cp /usr/share/doc/fonts-dejavu-core/copyright "$site/grulk-mono-LICENSE.txt"
 gameVersion=$(sed -n 's/^project(grulk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 digest=$(cd "$site" && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-12)
 version="$gameVersion-$digest"
+# A version's code (the modules, the glue and its WebAssembly, the style and
+# its font) in a folder of the version: a page never pairs files of two builds.
+code=v/$version
+mkdir -p "$site/$code"
+for file in "$site"/*.js "$site"/grulk_web.wasm "$site"/grulk.css "$site"/grulk-mono.woff2; do
+  [ "$(basename "$file")" = sw.js ] || mv "$file" "$site/$code/"
+done
 list=$(cd "$site" && find . -type f ! -name sw.js | LC_ALL=C sort | sed 's|^\./||; s|.*|"&"|' | paste -sd, -)
-sed -i "s/@VERSION@/$version/" "$site/index.html"
-sed -i "s/@VERSION@/$version/; s/@FILES@/\".\/\",$list/" "$site/sw.js"
+sed -i "s/@VERSION@/$version/; s|@CODE@|$code|g" "$site/index.html"
+sed -i "s/@VERSION@/$version/; s|@FILES@|\"./\",$list|" "$site/sw.js"
 
-for file in "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt; do
+for file in "$site"/*.html "$site"/*.js "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt \
+  "$site/$code"/*.css "$site/$code"/*.js "$site/$code"/*.wasm; do
   brotli -q 11 -f -k "$file"
   gzip -9 -n -f -k "$file"
 done

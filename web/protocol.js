@@ -5,10 +5,10 @@
 import { takeConstants } from "./constants.js";
 import { keyboard, typing } from "./keyboard.js";
 import { replay } from "./replay.js";
-import { files, listSaves } from "./saves.js";
+import { files, forgetInPlay, inPlay, keepInPlay, listSaves } from "./saves.js";
 import { scores } from "./scores.js";
-import { bell, screenElement, showScreen } from "./screen.js";
-import { say, showSeed } from "./status.js";
+import { bell, screenElement, showCursor, showScreen } from "./screen.js";
+import { say, sayEnd, showSeed } from "./status.js";
 
 const byId = (id) => document.getElementById(id);
 const coarse = window.matchMedia("(pointer: coarse)");
@@ -18,6 +18,7 @@ function notify(kind, text) {
   switch (kind) {
     case "ending":
       document.body.dataset.ending = text;
+      showCursor(false);
       break;
     case "line-begins":
       document.body.dataset.line = text;
@@ -46,26 +47,42 @@ function notify(kind, text) {
       showSeed(null);
       break;
     case "seed":
+      inPlay.seed = text;
       showSeed(text);
+      break;
+    case "resumed-from-text":
+      say("This version could not replay the game: it goes on from its saved text.");
+      showSeed(null);
       break;
     case "score":
       scores.scored(text);
       break;
     case "recording":
-      scores.recorded(text);
+      afterGame = scores.recorded(text);
       break;
   }
 }
+
+let afterGame = null;  // the score and place of the game that has just ended, once kept
 
 // ---- The game's calls to the page.
 const page = {
   constants: takeConstants,
   notify,
-  present(text, changes) {
-    replay.presented(showScreen(text, changes));
+  present(text, changes, cursorRow, cursorColumn) {
+    replay.presented(showScreen(text, changes, cursorRow, cursorColumn));
   },
   bell,
-  waitKey: keyboard.waitKey,
+  keep: keepInPlay,
+  forget: forgetInPlay,
+  // The cursor shows while the game waits for a key, where the game left it.
+  waitKey(milliseconds) {
+    showCursor(true);
+    return keyboard.waitKey(milliseconds).then((typed) => {
+      showCursor(false);
+      return typed;
+    });
+  },
   takeKey: keyboard.takeKey,
   dropKeys: keyboard.dropKeys,
   readFile: files.readFile,
@@ -82,9 +99,13 @@ const page = {
     byId("again").hidden = false;
   },
   ended(status, message) {
-    document.body.dataset.ended = String(status);
+    showCursor(false);
+    const again = byId("again");
+    again.hidden = false;
+    again.focus();
     if (message) say(message);
-    byId("again").hidden = false;
+    const told = !message && afterGame ? afterGame.catch(() => null).then(sayEnd) : Promise.resolve();
+    told.then(() => { document.body.dataset.ended = String(status); });
   },
 };
 
@@ -108,6 +129,9 @@ export async function runGame(args) {
   const module = await loadGame();
   module.callMain(args);
 }
+
+// The game's module fetched and compiled at once: a page runs the code of its own build only.
+loadGame();
 
 // The kept games, for score lines in the order they were played: the score
 // file's header, the lines' indexes in the list's order (ranked), and the

@@ -1,6 +1,8 @@
 // Replays: a recording played as fast as it goes (what it showed and saved is
 // kept for comparison), or watched at its own pace with Pause/Resume, the
 // speeds 1x, 4x and 16x, and a step to the next screen.
+import { constants } from "./constants.js";
+
 const controls = document.getElementById("watch");
 const pauseButton = document.getElementById("watch-pause");
 const stepButton = document.getElementById("watch-step");
@@ -71,10 +73,26 @@ export function startReplay(recording) {
   text = recording;
 }
 
+// What the message area says, in words, for a watched game's live region.
+function messageWords(screen) {
+  const area = constants.messageArea;
+  if (!area) return "";
+  return screen.split("\n").slice(area.top - 1, area.bottom)
+    .map((line) => [...line].slice(area.left - 1, area.left - 1 + area.width).join("").trim())
+    .filter(Boolean).join(" ");
+}
+const summary = document.getElementById("summary");
+
 export const replay = {
   replayText() { return text; },
-  // The screen shown, for the step to the next one.
-  presented(screen) { shown = screen; },
+  // The screen shown, for the step to the next one; while watching, its messages said.
+  presented(screen) {
+    shown = screen;
+    if (!controls.hidden) {
+      const words = messageWords(screen);
+      if (words && words !== summary.textContent) summary.textContent = words;
+    }
+  },
   // Waits until the recording's clock reaches this many seconds, at the speed chosen.
   async replayWait(seconds) {
     const gap = Math.max(0, seconds - recordedBefore) * 1000;

@@ -45,18 +45,23 @@ export const scores = {
     pending = storage.add("scores", { line, recording: "-" });
     pending.then(listBest, () => {});
   },
-  // The recording of the game that has just ended.
+  // The recording of the game that has just ended; resolves with its ending,
+  // score and place among the kept games (null when it was not kept).
   async recorded(text) {
-    if (pending === null) return;
+    if (pending === null) return null;
     const key = await pending.catch(() => null);  // a death's recording follows its score at once
     pending = null;
-    if (key === null) return;
+    if (key === null) return null;
     const record = await storage.get("scores", key);
     const name = await freeName(fields(record)[0]);
     await storage.put("recordings", name, text);
     await storage.put("scores", key, { ...record, recording: name });
     await keepRecordings();
     await listBest();
+    const { all, ranked } = await rankedScores();
+    const [, ending, , score] = fields(record);
+    const place = ranked.findIndex((index) => all[index].key === key) + 1;
+    return { ending, score, place, games: all.length };
   },
 };
 

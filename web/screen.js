@@ -44,6 +44,26 @@ function rowElements(row) {
   return spans;
 }
 
+// The cursor: a cell-sized mark over the screen (anchored to it, outside its
+// text) where the game left it, shown only while the game waits for a key.
+const cursor = document.createElement("span");
+cursor.id = "cursor";
+cursor.setAttribute("aria-hidden", "true");
+cursor.hidden = true;
+screenElement.after(cursor);
+
+function placeCursor(row, column) {
+  const across = Math.min(Math.max(column, 1), columns);
+  cursor.style.setProperty("--x", (across - 1) / columns);
+  cursor.style.setProperty("--y", (row - 1) / rows);
+  cursor.dataset.row = String(row);
+  cursor.dataset.column = String(across);
+}
+
+export function showCursor(shown) {
+  cursor.hidden = !shown;
+}
+
 function drawWhole() {
   rowSpans = [];
   const nodes = [];
@@ -65,8 +85,9 @@ function drawRow(row) {
 // Applies what changed: `text`, the characters of the changed runs; `changes`,
 // for each run its row, column and length (1-based), then its cells' colours.
 // The screen is drawn whole the first time, and the rows that changed after
-// that. Returns the whole screen as text, a line end between the rows.
-export function showScreen(text, changes) {
+// that; the cursor goes to its row and column. Returns the whole screen as
+// text, a line end between the rows.
+export function showScreen(text, changes, cursorRow = 1, cursorColumn = 1) {
   const changedCharacters = [...text];
   const changedRows = new Set();
   let next = 0;
@@ -85,10 +106,11 @@ export function showScreen(text, changes) {
     drawWhole();
     if (larger()) panTo("messages");
   } else for (const row of changedRows) drawRow(row);
+  placeCursor(cursorRow, cursorColumn);
   return screenText();
 }
 
-function screenText() {
+export function screenText() {
   const lines = [];
   for (let row = 0; row < rows; row++) lines.push(characters.slice(row * columns, (row + 1) * columns).join(""));
   return lines.join("\n");
@@ -164,10 +186,13 @@ export function fit() {
   if (big) screenElement.style.height = `${Math.floor(down)}px`;
 }
 window.addEventListener("resize", fit);
-// Sized once the font is in (the page is drawn after this module has run),
-// before the game draws; a font that does not come in a second is not waited for.
-let fontTimer;
-await Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
-  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]);
-clearTimeout(fontTimer);
+// Sized before the page is first drawn, which may come while the font is still
+// on its way (in the fallback's cells then), and again once the font is in:
+// the game starts after that. A font that does not come in a second is not waited for.
 fit();
+let fontTimer;
+export const fitted = Promise.race([document.fonts.load(`1em "Grulk Mono"`).catch(() => {}),
+  new Promise((resolve) => { fontTimer = setTimeout(resolve, 1000); })]).then(() => {
+  clearTimeout(fontTimer);
+  fit();
+});

@@ -13,3 +13,13 @@ export function showSeed(seed) {
   link.hidden = seed === null;
   link.dataset.seed = seed ?? "";
 }
+
+// After an ending: the ending, the score and the place among the kept games
+// (as the terminal says it after a game), in the status line a screen reader hears.
+export function sayEnd(end) {
+  if (end === null) {
+    say("The game has ended; its score could not be kept in this browser.");
+    return;
+  }
+  say(`The game has ended (${end.ending}): it scored ${end.score}, place ${end.place} of ${end.games} kept games.`);
+}

@@ -15,6 +15,9 @@ EM_JS(void, jsNotify, (const char* kind, const char* text),
 EM_JS(void, jsPresent, (const char* text, const void* changes, int count, int cursorRow, int cursorColumn),
       { Module.page.present(UTF8ToString(text), HEAPU8.slice(changes, changes + count), cursorRow, cursorColumn); });
 EM_JS(void, jsBell, (), { Module.page.bell(); });
+EM_JS(void, jsKeep, (const char* recording, const void* bytes, int length),
+      { Module.page.keep(UTF8ToString(recording), HEAPU8.slice(bytes, bytes + length)); });
+EM_JS(void, jsForget, (), { Module.page.forget(); });
 
 EM_ASYNC_JS(int, jsWaitKey, (double milliseconds), { return await Module.page.waitKey(milliseconds); });
 EM_JS(char*, jsTakeKey, (), {

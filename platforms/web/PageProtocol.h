@@ -27,6 +27,11 @@ void jsNotify(const char* kind, const char* text);
 // 32 x background.
 void jsPresent(const char* text, const void* changes, int count, int cursorRow, int cursorColumn);
 void jsBell();
+// The game in play, kept by the page in the background (it never waits for
+// storage): its recording so far (text) and its saved-game bytes; and its
+// record removed once the game has ended.
+void jsKeep(const char* recording, const void* savedText, int length);
+void jsForget();
 
 // Waits (ASYNCIFY) until a key is there (1) or the time ran out (0); the
 // milliseconds, forever when negative.
@@ -48,7 +53,8 @@ char* jsRemoveFile(const char* name) GRULK_WAITS(jsRemoveFile);
 // Whether the line was kept in the printout (waits).
 int jsPrintLine(const char* line) GRULK_WAITS(jsPrintLine);
 
-// Replays: the recording the page holds (malloc'd), a wait until the
+// Replays: the recording the page holds (malloc'd; for --continue, the kept
+// game's, "" when it has none), a wait until the
 // recording's clock reaches this many seconds at the pace the page sets, a
 // file the replay saved, and the end: the screens shown and what stopped it.
 char* jsReplayText();

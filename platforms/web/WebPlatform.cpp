@@ -54,11 +54,13 @@ void showInPage(const Grid& grid) {
 }
 
 void WebPlatform::present(const Grid& grid) {
-    if (keep_) replaceFile(gameInPlay, *keep_);
-    keep_.reset();
-    if (forget_) removeFile(gameInPlay);
-    forget_ = false;
     showInPage(grid);
+    if (keep_) {
+        jsKeep(keep_->recording.c_str(), keep_->savedText.data(), static_cast<int>(keep_->savedText.size()));
+    }
+    keep_.reset();
+    if (forget_) jsForget();
+    forget_ = false;
 }
 
 void WebPlatform::handOverConstants(const std::string& json) { jsConstants(json.c_str()); }

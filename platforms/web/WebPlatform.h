@@ -24,16 +24,18 @@ public:
     // seed of a new game, its score line, its recording.
     static void tell(const char* kind, const std::string& text);
 
-    // The game in play, kept in the page before the next screen shows (so
-    // that a prompt seen means the game is kept); or its record removed.
-    // The page is waited for there, never under the caller.
-    void keepAtNextScreen(std::string savedText) { keep_ = std::move(savedText); }
+    // The game in play (its recording so far and its saved-game text), kept
+    // in the page once the next screen is drawn; or its record removed. The
+    // page keeps it in the background: drawing never waits for storage.
+    void keepAtNextScreen(std::string recording, std::string savedText) {
+        keep_ = KeptGame{std::move(recording), std::move(savedText)};
+    }
     void forgetAtNextScreen() {
         keep_.reset();
         forget_ = true;
     }
 
-    // Shows the grid, once the game in play is kept.
+    // Shows the grid, then keeps or forgets the game in play.
     void present(const Grid& grid) override;
     std::optional<Key> readKey(std::optional<double> seconds) override;
     void dropTypedAhead() override;
@@ -49,7 +51,11 @@ public:
 
 private:
     GameRandom random_;
-    std::optional<std::string> keep_;
+    struct KeptGame {
+        std::string recording;
+        std::string savedText;
+    };
+    std::optional<KeptGame> keep_;
     bool forget_ = false;
     std::string message_;  // what the message area said last
 };

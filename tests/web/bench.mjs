@@ -17,8 +17,12 @@ const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 const p95 = (values) => sorted(values)[Math.ceil(values.length * 0.95) - 1];
 
 // Sizes as the site is served: a file's .br where there is one (KB = 1000 bytes).
-const served = (name) => fs.statSync(path.join(site, fs.existsSync(path.join(site, `${name}.br`)) ? `${name}.br` : name)).size;
-const names = fs.readdirSync(site).filter((name) => !name.endsWith(".br") && !name.endsWith(".gz"));
+// The code lives in the version's folder, v/VERSION.
+const code = path.join("v", fs.readdirSync(path.join(site, "v"))[0]);
+const at = (name) => (fs.existsSync(path.join(site, name)) ? path.join(site, name) : path.join(site, code, name));
+const served = (name) => fs.statSync(fs.existsSync(`${at(name)}.br`) ? `${at(name)}.br` : at(name)).size;
+const names = [...fs.readdirSync(site), ...fs.readdirSync(path.join(site, code))]
+  .filter((name) => name !== "v" && !name.endsWith(".br") && !name.endsWith(".gz"));
 const compressed = names.reduce((sum, name) => sum + served(name), 0);
 const modules = names.filter((name) => name.endsWith(".js") && name !== "sw.js" && name !== "grulk_web.js");
 const parts = { wasm: served("grulk_web.wasm"), glue: served("grulk_web.js"), font: served("grulk-mono.woff2"),

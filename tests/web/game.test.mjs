@@ -146,9 +146,9 @@ test("?seed= while a game is kept: the offer first, and the kept game stays unti
   assert.equal(await screenText(page), "");  // no game runs behind the offer
   assert.notEqual(await page.evaluate(() => grulkTest.storage.get("kept", "in-play")), undefined);
   await page.click("#continue");
-  await toFirstTurn(page);
+  await showing(page, "Enter your Command.");
   assert.equal(await panel(page), kept);
-  assert.equal(await text(page, "#seed"), "Seed: none (loaded game)");
+  assert.equal(await text(page, "#seed"), "Seed 401");
   await page.close();
 
   // A recording writes nothing: played after the offer, the kept game stays.
@@ -238,14 +238,14 @@ test("a game that ended is in the best games: its score line, its recording watc
   await page.close();
 });
 
-test("a continued game's recording starts at the kept game's load, and the terminal plays it", async () => {
+test("a continued game's recording is the whole game of its seed, and the terminal plays it", async () => {
   const first = await open(chromium.browser, url("?seed=601"));
   await toFirstTurn(first);
   await first.close();
   const page = await open(chromium.browser, url(), { pass: false });
   await page.waitForSelector("#offer:not([hidden])");
   await page.click("#continue");
-  await toFirstTurn(page);
+  await showing(page, "Enter your Command.");
   const scores = () => page.evaluate(() => grulkTest.storage.values("scores"));
   const before = (await scores()).length;
   await quit(page, "");
@@ -256,12 +256,12 @@ test("a continued game's recording starts at the kept game's load, and the termi
   }
   const name = records[records.length - 1].recording;
   const recording = await page.evaluate((file) => grulkTest.storage.get("recordings", file), name);
-  assert.match(recording.split("\n")[3], /^load :%01in-play$/);
+  assert.deepEqual(recording.split("\n").slice(2, 4), ["seed 601", "load -"]);
   const file = path.join(downloads, name);
   fs.writeFileSync(file, recording);
   assert.match(terminalScreens(file), /Do you want a printout\?/);
   const line = records[records.length - 1].line.split("\t");
-  assert.equal(line[9], "-");  // a loaded game has no seed of its own
+  assert.equal(line[9], "601");
   await page.close();
 });
 

@@ -25,7 +25,8 @@ function serve(root) {
   return http.createServer((request, response) => {
     const url = new URL(request.url, "http://localhost");
     const name = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname.slice(1));
-    const file = name.startsWith("replays/") ? path.join(replays, path.basename(name)) : path.join(root, path.basename(name));
+    const file = name.startsWith("replays/") ? path.join(replays, path.basename(name))
+      : path.join(root, path.normalize(name).replace(/^(\.\.[/\\])+/, ""));
     fs.readFile(file, (error, data) => {
       if (error) {
         response.writeHead(404);
@@ -64,8 +65,8 @@ async function showing(page, text, timeout = 10000) {
 
 // A page at that address. A kept game is offered before a seed's game or a
 // recording: the page of a seed or a recording takes the offer's second choice.
-async function open(query = "") {
-  const page = await browser.newPage();
+async function open(query = "", context = browser) {
+  const page = await context.newPage();
   page.on("pageerror", (error) => console.error("page:", error.message));
   await page.goto(`${origin}/${query}`);
   if (query) await passOffer(page);
@@ -157,7 +158,7 @@ test("the screen takes what changed: drawn whole first, then only the rows chang
   await page.goto(`${origin}/?watch=none`);  // a page whose game never starts, with no offer before it
   await page.waitForFunction(() => document.getElementById("status").textContent.includes("no recording none"));
   const steps = await page.evaluate(async () => {
-    const { showScreen } = await import("./screen.js");
+    const { showScreen } = await import(document.querySelector("script[type=module]").src);
     const screen = document.getElementById("screen");
     const whole = [];
     for (let row = 1; row <= 25; row++) whole.push(row, 1, 80, ...new Array(80).fill(14 + 32));
@@ -266,7 +267,9 @@ test("two pages saving keep each other's games", async () => {
 });
 
 test("a closed tab's game is offered and continues", async () => {
-  const page = await open("?seed=21");
+  // A browser context of its own: no game the other tests left in play is offered.
+  const context = await browser.createBrowserContext();
+  const page = await open("?seed=21", context);
   await toFirstTurn(page);
   await page.keyboard.press("z");  // a refused key: the next turn keeps the game
   await showing(page, "Not Valid Input.");
@@ -274,10 +277,10 @@ test("a closed tab's game is offered and continues", async () => {
   await showing(page, "Enter your Command.");
   const before = await panel(page);
   await page.close();
-  const again = await open("");
+  const again = await open("", context);
   await again.waitForSelector("#offer:not([hidden])");
   await again.click("#continue");
-  await toFirstTurn(again);
+  await showing(again, "Enter your Command.");
   assert.equal(await panel(again), before);
   // An ending discards it.
   await again.keyboard.press("q");
@@ -285,7 +288,7 @@ test("a closed tab's game is offered and continues", async () => {
   await again.keyboard.press("n");
   await again.waitForFunction(() => document.body.dataset.ended === "0");
   assert.equal(await again.evaluate(async () => grulkTest.storage.get("kept", "in-play")), undefined);
-  await again.close();
+  await context.close();
 });
 
 test("a full quota answers Disk full and the game goes on", async () => {

@@ -41,7 +41,16 @@ const cellDevicePixels = (page) => page.$eval("#screen", (e) => e.scrollWidth / 
 
 test("the load: nothing shifts on a desktop or a phone, the title shows in its font, the modules load at once", async () => {
   for (const [name, setUp] of [["1280x800", (page) => page.setViewport({ width: 1280, height: 800 })],
-    ["390x844 phone", (page) => page.emulate(phone(390, 844))]]) {
+    ["390x844 phone", (page) => page.emulate(phone(390, 844))],
+    // The page may be drawn before its font is in: the screen and its controls stand as they will.
+    ["1280x800, the font 300 ms late", async (page) => {
+      await page.setViewport({ width: 1280, height: 800 });
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        if (request.url().endsWith(".woff2")) setTimeout(() => request.continue(), 300);
+        else request.continue();
+      });
+    }]]) {
     const { page, close } = await fresh(async (page) => {
       await setUp(page);
       await page.evaluateOnNewDocument(() => {
@@ -62,7 +71,7 @@ test("the load: nothing shifts on a desktop or a phone, the title shows in its f
     await page.waitForFunction(() => document.getElementById("best").children.length > 0);
     await new Promise((resolve) => setTimeout(resolve, 300));
     const seen = await page.evaluate(() => ({ shifts: window.shifts, title: window.title,
-      font: performance.getEntriesByName(new URL("grulk-mono.woff2", location.href).href)[0]?.responseEnd }));
+      font: performance.getEntriesByType("resource").find((e) => e.name.endsWith("/grulk-mono.woff2"))?.responseEnd }));
     assert.ok(seen.shifts < 0.01, `${name}: the layout shifted by ${seen.shifts}`);
     assert.ok(seen.title.font && seen.font <= seen.title.at, `${name}: the title showed before its font (${JSON.stringify(seen)})`);
     await close();
@@ -70,9 +79,10 @@ test("the load: nothing shifts on a desktop or a phone, the title shows in its f
   // Every module the page runs is asked for from the page itself, not found one import after another.
   const html = fs.readFileSync(path.join(site, "index.html"), "utf8");
   const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((match) => match[1]);
-  const modules = fs.readdirSync(site).filter((file) => file.endsWith(".js") && file !== "sw.js");
-  assert.deepEqual([...preloaded].sort(), modules.sort());
-  assert.match(html, /<link rel="preload" href="grulk-mono.woff2" as="font" type="font\/woff2" crossorigin>/);
+  const code = html.match(/<script type="module" src="([^"]*)\/main\.js"/)[1];  // the version's folder
+  const modules = fs.readdirSync(path.join(site, code)).filter((file) => file.endsWith(".js"));
+  assert.deepEqual([...preloaded].sort(), modules.map((file) => `${code}/${file}`).sort());
+  assert.ok(html.includes(`<link rel="preload" href="${code}/grulk-mono.woff2" as="font" type="font/woff2" crossorigin>`));
 });
 
 test("browser zoom enlarges the screen: at 200 % a character takes twice the device pixels", async () => {

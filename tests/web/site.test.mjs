@@ -31,34 +31,40 @@ function get(url, headers = {}) {
   });
 }
 
+// The folder of the site's code: the modules, the glue and its WebAssembly, the style and the font.
+const codeOf = (folder) => path.join("v", fs.readdirSync(path.join(folder, "v"))[0]);
+const inSite = (name) => (fs.existsSync(path.join(site, name)) ? name : path.join(codeOf(site), name));
+
 test("every text and WebAssembly file is there as .br and .gz; the first load is at most 90 KB; the server sends them encoded", async () => {
-  const files = fs.readdirSync(site).filter((name) => compressible.includes(path.extname(name)));
+  const files = [...fs.readdirSync(site), ...fs.readdirSync(path.join(site, codeOf(site)))]
+    .filter((name) => compressible.includes(path.extname(name)));
   assert.ok(files.includes("grulk_web.wasm") && files.includes("main.js") && files.includes("index.html"));
   for (const name of files) {
-    const bytes = fs.readFileSync(path.join(site, name));
-    assert.deepEqual(zlib.brotliDecompressSync(fs.readFileSync(path.join(site, `${name}.br`))), bytes, `${name}.br`);
-    assert.deepEqual(zlib.gunzipSync(fs.readFileSync(path.join(site, `${name}.gz`))), bytes, `${name}.gz`);
+    const bytes = fs.readFileSync(path.join(site, inSite(name)));
+    assert.deepEqual(zlib.brotliDecompressSync(fs.readFileSync(path.join(site, `${inSite(name)}.br`))), bytes, `${name}.br`);
+    assert.deepEqual(zlib.gunzipSync(fs.readFileSync(path.join(site, `${inSite(name)}.gz`))), bytes, `${name}.gz`);
   }
   // The first load: the page, its style and modules, the glue, the WebAssembly and the font.
-  const first = ["index.html", "grulk.css", ...fs.readdirSync(site).filter((n) => n.endsWith(".js") && n !== "sw.js"),
-    "grulk_web.wasm"];
-  let total = fs.statSync(path.join(site, "grulk-mono.woff2")).size;
-  for (const name of first) total += fs.statSync(path.join(site, `${name}.br`)).size;
+  const first = ["index.html", "grulk.css",
+    ...fs.readdirSync(path.join(site, codeOf(site))).filter((n) => n.endsWith(".js") && n !== "sw.js"), "grulk_web.wasm"];
+  let total = fs.statSync(path.join(site, inSite("grulk-mono.woff2"))).size;
+  for (const name of first) total += fs.statSync(path.join(site, `${inSite(name)}.br`)).size;
+  console.log(`the first load: ${total} bytes brotli`);
   assert.ok(total <= 90000, `the first load is ${total} bytes`);
 
   const server = await serve(site);
   try {
-    const wasm = await get(`${server.origin}/grulk_web.wasm`, { "accept-encoding": "gzip, deflate, br" });
+    const wasm = await get(`${server.origin}/${inSite("grulk_web.wasm")}`, { "accept-encoding": "gzip, deflate, br" });
     assert.equal(wasm.headers["content-encoding"], "br");
     assert.equal(wasm.headers["content-type"], "application/wasm");
-    assert.deepEqual(wasm.body, fs.readFileSync(path.join(site, "grulk_web.wasm.br")));
+    assert.deepEqual(wasm.body, fs.readFileSync(path.join(site, `${inSite("grulk_web.wasm")}.br`)));
     const gzip = await get(`${server.origin}/?seed=3`, { "accept-encoding": "gzip" });
     assert.equal(gzip.headers["content-encoding"], "gzip");
     assert.deepEqual(gzip.body, fs.readFileSync(path.join(site, "index.html.gz")));
-    const plain = await get(`${server.origin}/grulk.css`);
+    const plain = await get(`${server.origin}/${inSite("grulk.css")}`);
     assert.equal(plain.headers["content-encoding"], undefined);
-    assert.deepEqual(plain.body, fs.readFileSync(path.join(site, "grulk.css")));
-    assert.equal((await get(`${server.origin}/grulk-mono.woff2`, { "accept-encoding": "br" })).headers["content-encoding"], undefined);
+    assert.deepEqual(plain.body, fs.readFileSync(path.join(site, inSite("grulk.css"))));
+    assert.equal((await get(`${server.origin}/${inSite("grulk-mono.woff2")}`, { "accept-encoding": "br" })).headers["content-encoding"], undefined);
   } finally {
     await server.stop();
   }
@@ -69,6 +75,7 @@ const versionOf = (folder) => fs.readFileSync(path.join(folder, "sw.js"), "utf8"
 // A new build of the site: the same files under another version.
 function rebuild(folder, version) {
   const old = versionOf(folder);
+  fs.renameSync(path.join(folder, "v", old), path.join(folder, "v", version));
   for (const name of ["index.html", "sw.js"]) {
     const file = path.join(folder, name);
     fs.writeFileSync(file, fs.readFileSync(file, "utf8").replaceAll(old, version));
