@@ -137,6 +137,10 @@ TEST(CommandLine, TheUsageComesFromTheTable) {
                           "             [--name NAME]\n"
                           "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
                           "       grulk --watch P --record FILE\n"
+                          "       grulk --daily [--record FILE] [--speak FILE] [--name NAME] [--server URL]\n"
+                          "       grulk --send P [--board-name NAME] [--server URL]\n"
+                          "       grulk --board [--daily] [--server URL]\n"
+                          "       grulk --secret | --take-secret [--board-name NAME] [--server URL]\n"
                           "       grulk --scores [--all [--tsv]] | --help | --version\n\n",
                           0),
               0u)
