@@ -409,6 +409,22 @@ Result<void> Board::refuseName(const std::string& name) {
     return {};
 }
 
+Result<std::vector<std::string>> Board::refusedNames() {
+    Statement list(db_, "SELECT folded FROM refused_names ORDER BY folded");
+    std::vector<std::string> names;
+    int step = SQLITE_ROW;
+    while ((step = list.step()) == SQLITE_ROW) names.push_back(list.text(0));
+    if (step != SQLITE_DONE) return databaseFailure(db_, "to list the refused names");
+    return names;
+}
+
+Result<bool> Board::allowName(const std::string& name) {
+    Statement allow(db_, "DELETE FROM refused_names WHERE folded = ?");
+    allow.bind(1, folded(name));
+    if (allow.step() != SQLITE_DONE) return databaseFailure(db_, "to take the name off the refused list");
+    return sqlite3_changes(db_) > 0;
+}
+
 Result<void> Board::backup(const std::string& path) {
     Statement copy(db_, "VACUUM INTO ?");
     copy.bind(1, path);
