@@ -19,23 +19,22 @@ Result<void> readSeed(Options& options, const std::string& value) {
     return {};
 }
 
-Result<std::uint32_t> keptPlace(const char* option, const std::string& value) {
+// A place in the list of kept games: 1 or more.
+std::optional<std::uint32_t> keptPlace(const std::string& value) {
     const auto place = wholeNumber<std::uint32_t>(value);
-    if (!place || *place == 0) return failure(std::string(option) + " wants a place 1 or more, not '" + value + "'");
-    return *place;
+    if (!place || *place == 0) return std::nullopt;
+    return place;
 }
 
 Result<void> readPlace(Options& options, const std::string& value) {
-    const auto place = keptPlace("--watch", value);
-    if (!place) return Failure{place.error()};
-    options.watch = *place;
+    options.watch = keptPlace(value);
+    if (!options.watch) return failure("--watch wants a place 1 or more, not '" + value + "'");
     return {};
 }
 
 Result<void> readSendPlace(Options& options, const std::string& value) {
-    const auto place = keptPlace("--send", value);
-    if (!place) return Failure{place.error()};
-    options.send = *place;
+    options.send = keptPlace(value);
+    if (!options.send) return failure("--send wants a place 1 or more, not '" + value + "'");
     return {};
 }
 
