@@ -322,6 +322,21 @@ Result<void> Board::refuseName(const std::string& name) {
     return {};
 }
 
+Result<std::vector<std::string>> Board::refusedNames() {
+    const Result<SqlRows> list = db_->run("SELECT folded FROM refused_names ORDER BY folded");
+    if (!list) return Failure{list.error()};
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < list->size(); ++row) names.push_back(list->text(row, 0));
+    return names;
+}
+
+Result<bool> Board::allowName(const std::string& name) {
+    const Result<SqlRows> allowed =
+        db_->run("DELETE FROM refused_names WHERE folded = ?1 RETURNING folded", {V::of(folded(name))});
+    if (!allowed) return Failure{allowed.error()};
+    return !allowed->empty();
+}
+
 Result<void> Board::backup(const std::string& path) { return db_->backup(path); }
 
 }  // namespace grulk

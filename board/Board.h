@@ -107,6 +107,10 @@ public:
     Result<bool> removeGame(std::int64_t id, const std::optional<Sender>& owner = {});
     Result<bool> removeName(const std::string& name, const std::optional<std::string>& secret = {});
     Result<void> refuseName(const std::string& name);
+    // The operator's list of refused names (as compared: in lower case), and
+    // a name taken off it; false when it was not there.
+    Result<std::vector<std::string>> refusedNames();
+    Result<bool> allowName(const std::string& name);
 
     // The secret that keys the days' seeds, made with the database.
     const std::string& dailyKey() const { return dailyKey_; }

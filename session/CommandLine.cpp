@@ -19,10 +19,34 @@ Result<void> readSeed(Options& options, const std::string& value) {
     return {};
 }
 
-Result<void> readPlace(Options& options, const std::string& value) {
+// A place in the list of kept games: 1 or more.
+std::optional<std::uint32_t> keptPlace(const std::string& value) {
     const auto place = wholeNumber<std::uint32_t>(value);
-    if (!place || *place == 0) return failure("--watch wants a place 1 or more, not '" + value + "'");
-    options.watch = *place;
+    if (!place || *place == 0) return std::nullopt;
+    return place;
+}
+
+Result<void> readPlace(Options& options, const std::string& value) {
+    options.watch = keptPlace(value);
+    if (!options.watch) return failure("--watch wants a place 1 or more, not '" + value + "'");
+    return {};
+}
+
+Result<void> readSendPlace(Options& options, const std::string& value) {
+    options.send = keptPlace(value);
+    if (!options.send) return failure("--send wants a place 1 or more, not '" + value + "'");
+    return {};
+}
+
+Result<void> readServer(Options& options, const std::string& value) {
+    if (value.empty()) return failure("option --server needs the board's address (https://HOST)");
+    options.server = value;
+    return {};
+}
+
+Result<void> readBoardName(Options& options, const std::string& value) {
+    if (value.empty()) return failure("option --board-name needs a name");
+    options.boardName = value;
     return {};
 }
 
@@ -99,6 +123,37 @@ const OptionRow rows[] = {
      .help = "with --scores --all: as the lines of the old score file",
      .programs = terminal,
      .flag = &Options::tsv},
+    {.name = "--daily",
+     .help = "play the game of the day (its seed from the board)",
+     .programs = terminal,
+     .flag = &Options::daily},
+    {.name = "--send",
+     .argument = "P",
+     .help = "send kept game P of --scores --all to the board",
+     .programs = terminal,
+     .read = readSendPlace},
+    {.name = "--board",
+     .help = "the board's best games (all time; with --daily, today's)",
+     .programs = terminal,
+     .flag = &Options::board},
+    {.name = "--server",
+     .argument = "URL",
+     .help = "the board (default $GRULK_SERVER, else http://127.0.0.1:8631)",
+     .programs = terminal,
+     .read = readServer},
+    {.name = "--board-name",
+     .argument = "NAME",
+     .help = "the name to send under, kept for the next sends",
+     .programs = terminal,
+     .read = readBoardName},
+    {.name = "--secret",
+     .help = "show the secret the board gave the name",
+     .programs = terminal,
+     .flag = &Options::showSecret},
+    {.name = "--take-secret",
+     .help = "keep a secret for the name, read from standard input",
+     .programs = terminal,
+     .flag = &Options::takeSecret},
     {.name = "--help", .shortName = "-h", .help = "this text", .programs = terminal, .flag = &Options::help},
     {.name = "--version",
      .shortName = "-V",
@@ -113,6 +168,10 @@ constexpr std::string_view forms[] = {
     "[--seed] [--load | --resume] [--record] [--speak] [--name]",
     "--replay | --watch [--speed] [--screens | --asciicast]",
     "--watch --record",
+    "--daily [--record] [--speak] [--name] [--server]",
+    "--send [--board-name] [--server]",
+    "--board [--daily] [--server]",
+    "--secret | --take-secret [--board-name] [--server]",
     "--scores [--all [--tsv]] | --help | --version",
 };
 
@@ -144,8 +203,30 @@ std::string withValues(std::string_view form) {
     return text;
 }
 
+// The rules between the board's options and the others.
+Result<void> checkBoardCalls(const Options& options) {
+    const bool secrets = options.showSecret || options.takeSecret;
+    const int calls = (options.send ? 1 : 0) + (options.board ? 1 : 0) + (secrets ? 1 : 0);
+    if (options.showSecret && options.takeSecret) return failure("--secret and --take-secret do not go together");
+    if (calls > 1) return failure("--send, --board and --secret or --take-secret go one at a time");
+    const bool other = options.seed || options.load || options.resume || options.record || options.speak ||
+                       options.name || options.replay || options.watch || options.scores;
+    if (calls == 1 && other) return failure("--send, --board, --secret and --take-secret go alone");
+    if (options.daily && (secrets || options.send)) return failure("--daily goes with a game played or with --board");
+    if (options.daily &&
+        (options.seed || options.load || options.resume || options.replay || options.watch || options.scores))
+        return failure(
+            "--daily plays the day's seed: not with --seed, --load, --resume, --replay, --watch or --scores");
+    if (options.server && calls == 0 && !options.daily)
+        return failure("--server goes with --daily, --send, --board, --secret or --take-secret");
+    if (options.boardName && !options.send && !secrets)
+        return failure("--board-name goes with --send, --secret or --take-secret");
+    return {};
+}
+
 // The rules between options, once each has been taken.
 Result<void> checkTogether(const Options& options, bool speedGiven) {
+    if (auto board = checkBoardCalls(options); !board) return board;
     const bool replaying = options.replay || options.watch;
     if (options.replay && options.watch) return failure("--replay and --watch do not go together");
     if (options.speak && (replaying || options.scores)) return failure("--speak goes only with a game played");

@@ -31,6 +31,15 @@ struct Options {
     bool screens = false;
     bool asciicast = false;
     double speed = 1;
+    // The shared board: the game of the day, a kept game sent, the lists,
+    // and the name's secret shown or taken from standard input.
+    bool daily = false;
+    std::optional<std::uint32_t> send;  // a place in the list of kept games
+    bool board = false;
+    std::optional<std::string> server;     // the board's address, checked when used
+    std::optional<std::string> boardName;  // the name the board lists
+    bool showSecret = false;
+    bool takeSecret = false;
     // The browser program's: the game in play when the tab closed, and a
     // replay at the pace the page sets.
     bool continueInPlay = false;

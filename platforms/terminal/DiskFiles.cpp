@@ -381,6 +381,16 @@ std::string replaceFileOnDisk(const std::string& name, const std::string& bytes,
     return writeReplacing(path, bytes, target, hooks);
 }
 
+std::string replacePrivateFileOnDisk(const std::string& name, const std::string& bytes) {
+    const std::string path = followLinks(name);
+    if (path.empty()) return accessError;
+    Target target;
+    if (std::string error = checkTarget(path, target); !error.empty()) return error;
+    if (target.exists && target.owner != geteuid()) return permissionDenied;
+    target.mode = privateMode;
+    return writeReplacing(path, bytes, target, {});
+}
+
 FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
     FileRead result;
     Descriptor fd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

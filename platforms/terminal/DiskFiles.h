@@ -89,6 +89,10 @@ struct SaveHooks {
 // in place (not atomic).
 std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks = {});
 
+// As replaceFileOnDisk, for a file that holds a secret: the new file is
+// private (0600) whatever the old one's mode, and never another user's.
+std::string replacePrivateFileOnDisk(const std::string& name, const std::string& bytes);
+
 // Removes a file; the error text, empty on success.
 std::string removeFileFromDisk(const std::string& name);
 

@@ -30,6 +30,8 @@ const char* const usage =
     "  --remove-game ID      remove a game, then exit\n"
     "  --remove-name NAME    remove a name and all its games, then exit\n"
     "  --refuse-name NAME    refuse a name from now on, then exit\n"
+    "  --allow-name NAME     take a name off the refused list, then exit\n"
+    "  --refused-names       list the refused names, then exit\n"
     "  --backup FILE         copy the running board's database into FILE, then exit\n"
     "  --version, --help\n";
 
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> database;
     bool allowRoot = false;
     std::optional<long long> budget;
-    std::optional<std::string> removeGame, removeName, refuseName, backup;
+    std::optional<std::string> removeGame, removeName, refuseName, allowName, backup;
+    bool listRefused = false;
     std::optional<std::string> site;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--allow-root") {
             allowRoot = true;
+            continue;
+        }
+        if (arg == "--refused-names") {
+            listRefused = true;
             continue;
         }
         if (i + 1 >= args.size()) return fail("unknown option or missing value: " + arg + "\n" + usage);
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
         else if (arg == "--remove-game" && wholeNumber(value)) removeGame = value;
         else if (arg == "--remove-name") removeName = value;
         else if (arg == "--refuse-name") refuseName = value;
+        else if (arg == "--allow-name") allowName = value;
         else if (arg == "--backup") backup = value;
         else return fail("unknown option or bad value: " + arg + " " + value + "\n" + usage);
     }
@@ -119,6 +127,18 @@ int main(int argc, char** argv) {
     if (refuseName) {
         const auto refused = board->refuseName(*refuseName);
         return refused ? 0 : fail(refused.error());
+    }
+    if (allowName) {
+        const auto allowed = board->allowName(*allowName);
+        if (!allowed) return fail(allowed.error());
+        if (!*allowed) return fail("the name " + *allowName + " was not refused");
+        return 0;
+    }
+    if (listRefused) {
+        const auto names = board->refusedNames();
+        if (!names) return fail(names.error());
+        for (const std::string& name : *names) std::printf("%s\n", name.c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (backup) {
         const auto copied = board->backup(*backup);

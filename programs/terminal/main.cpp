@@ -6,6 +6,7 @@
 #include "console/Cp437.h"
 #include "console/Version.h"
 #include "platforms/terminal/DiskFiles.h"
+#include "programs/terminal/BoardCommands.h"
 #include "programs/terminal/KeptStore.h"
 #include "programs/terminal/TerminalRun.h"
 #include "session/CommandLine.h"
@@ -99,6 +100,11 @@ int main(int argc, char** argv) {
             programVersion);
         return 0;
     }
+    if (options.send) return sendKeptGame(options);
+    if (options.board) return listBoard(options);
+    if (options.showSecret) return showSecret(options);
+    if (options.takeSecret) return takeSecret(options);
+    if (options.daily) return playDaily(options);
     if (options.scores || options.watch) return keptGames(options);
     if (options.replay) return replayInTerminal(options);
     return playInTerminal(options);

@@ -245,6 +245,19 @@ TEST(Board, KeepsAGameOnceUnderOneNameWithItsSecret) {
     EXPECT_EQ((*rows)[1].name, "Alice");
 }
 
+TEST(Board, TheOperatorsListOfRefusedNamesIsShownAndTakenFrom) {
+    TempFolder folder;
+    auto board = Board::open(folder.file("b.sqlite"));
+    ASSERT_TRUE(board) << board.error();
+    for (const char* name : {"Rude", "RUDE", "Worse"}) ASSERT_TRUE(board->refuseName(name));
+    EXPECT_EQ(*board->refusedNames(), (std::vector<std::string>{"rude", "worse"}));
+    EXPECT_EQ(board->add(game("a", 1), {"worse", std::nullopt}, monday)->refusal, SenderRefusal::refusedName);
+    EXPECT_TRUE(*board->allowName("WORSE"));
+    EXPECT_FALSE(*board->allowName("Worse"));
+    EXPECT_EQ(*board->refusedNames(), std::vector<std::string>{"rude"});
+    EXPECT_EQ(board->add(game("a", 1), {"Worse", std::nullopt}, monday)->refusal, SenderRefusal::none);
+}
+
 TEST(Board, TheDayCountsEachNamesFirstGameAndTheAllTimeBoardOnlyDays) {
     TempFolder folder;
     auto board = Board::open(folder.file("b.sqlite"));

@@ -137,6 +137,10 @@ TEST(CommandLine, TheUsageComesFromTheTable) {
                           "             [--name NAME]\n"
                           "       grulk --replay FILE | --watch P [--speed X] [--screens | --asciicast]\n"
                           "       grulk --watch P --record FILE\n"
+                          "       grulk --daily [--record FILE] [--speak FILE] [--name NAME] [--server URL]\n"
+                          "       grulk --send P [--board-name NAME] [--server URL]\n"
+                          "       grulk --board [--daily] [--server URL]\n"
+                          "       grulk --secret | --take-secret [--board-name NAME] [--server URL]\n"
                           "       grulk --scores [--all [--tsv]] | --help | --version\n\n",
                           0),
               0u)
@@ -151,6 +155,49 @@ TEST(CommandLine, TheUsageComesFromTheTable) {
                             std::string(row.name) + (row.argument.empty() ? "" : " " + std::string(row.argument));
         names.resize(std::max<std::size_t>(names.size() + 1, 16), ' ');
         EXPECT_NE(usage.find("\n  " + names + std::string(row.help) + "\n"), std::string::npos) << row.name;
+    }
+}
+
+TEST(CommandLine, TheBoardsOptionsGoWithTheirCalls) {
+    const auto taken = parseCommandLine(words({"--send", "3", "--board-name=Ann B", "--server", "https://b.example"}));
+    ASSERT_TRUE(taken.ok()) << taken.error();
+    EXPECT_EQ(taken->send, 3u);
+    EXPECT_EQ(taken->boardName, "Ann B");
+    EXPECT_EQ(taken->server, "https://b.example");
+    const std::vector<std::string> fine[] = {
+        words({"--daily"}),
+        words({"--daily", "--record", "r", "--speak", "f", "--name", "n", "--server", "http://[::1]"}),
+        words({"--board"}),
+        words({"--board", "--daily", "--server", "https://b"}),
+        words({"--secret", "--board-name", "Ann"}),
+        words({"--take-secret", "--server", "https://b"}),
+    };
+    for (const auto& arguments : fine) EXPECT_TRUE(parseCommandLine(arguments).ok()) << arguments[0];
+    const std::vector<std::string> mistakes[] = {
+        words({"--send", "0"}),
+        words({"--send", "x"}),
+        words({"--send"}),
+        words({"--server", "https://b"}),
+        words({"--server="}),
+        words({"--board-name", "Ann"}),
+        words({"--board-name=", "--send", "1"}),
+        words({"--send", "1", "--board"}),
+        words({"--send", "1", "--seed", "3"}),
+        words({"--send", "1", "--daily"}),
+        words({"--board", "--scores"}),
+        words({"--board", "--board-name", "Ann"}),
+        words({"--secret", "--take-secret"}),
+        words({"--secret", "--daily"}),
+        words({"--daily", "--seed", "4"}),
+        words({"--daily", "--load", "g"}),
+        words({"--daily", "--resume"}),
+        words({"--daily", "--replay", "r"}),
+        words({"--daily", "--scores"}),
+        words({"--daily=yes"}),
+    };
+    for (const auto& arguments : mistakes) {
+        const auto parsed = parseCommandLine(arguments);
+        EXPECT_FALSE(parsed.ok()) << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
     }
 }
 
