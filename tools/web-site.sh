@@ -14,7 +14,7 @@ cmake --preset web > "$out/configure.log" 2>&1 || { cat "$out/configure.log"; ex
 cmake --build --preset web -- --quiet
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/grulk.css web/sw.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
+cp web/index.html web/sw.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
 # The page's own modules in one minified module (Debian's esbuild): one load
 # instead of a chain of them. Emscripten's glue stays a file of its own, which
 # the page loads beside it; the service worker stays as written (its version
@@ -23,6 +23,7 @@ esbuild web/main.js --bundle --format=esm --minify --external:./grulk_web.js \
   --log-level=warning --outfile="$site/main.js"
 # Emscripten's glue comes with its blanks taken out only: minified too.
 esbuild "$site/grulk_web.js" --format=esm --minify --log-level=warning --allow-overwrite --outfile="$site/grulk_web.js"
+esbuild web/grulk.css --minify --log-level=warning --outfile="$site/grulk.css"
 cp packaging/grulk.svg "$site/grulk.svg"
 for size in 192 512; do rsvg-convert -w $size -h $size packaging/grulk.svg -o "$site/grulk-$size.png"; done
 
