@@ -96,14 +96,14 @@ void setUpLocale() { std::setlocale(LC_CTYPE, ""); }
 Result<void> TerminalPlatform::start() {
     setUpLocale();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return failure("grulk needs a terminal for its input and output");
+        return failure("the game needs a terminal for its input and output");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return failure("grulk needs TERM to name the terminal type");
+    if (term == nullptr || *term == '\0') return failure("the game needs TERM to name the terminal type");
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
-        return failure(std::string("grulk does not know the terminal type '") + term + "'");
+        return failure(std::string("the terminal type '") + term + "' is not known");
     if (!hasCapability("cup") || tigetflag("hc") > 0)
-        return failure(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
+        return failure(std::string("the cursor cannot be positioned on terminal type '") + term + "'");
     const std::string restore = restoreText();
     canBlink_ = hasCapability("blink");
     del_curterm(cur_term);
@@ -114,9 +114,9 @@ Result<void> TerminalPlatform::start() {
         const char* rowsSet = std::getenv("LINES");
         const char* columnsSet = std::getenv("COLUMNS");
         if (rowsSet != nullptr || columnsSet != nullptr)
-            return failure(std::string("grulk cannot use the window size in LINES/COLUMNS (") +
+            return failure(std::string("the window size in LINES/COLUMNS cannot be used (") +
                            (rowsSet ? rowsSet : "unset") + "x" + (columnsSet ? columnsSet : "unset") + ")");
-        return failure(std::string("grulk cannot start terminal type '") + term + "'");
+        return failure(std::string("the terminal type '") + term + "' cannot be started");
     }
     open_ = true;
     cbreak();  // keeps the signal keys: Ctrl-C interrupts, Ctrl-Z suspends
@@ -446,7 +446,11 @@ std::string TerminalPlatform::replaceFile(const std::string& name, const std::st
 
 std::string TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
 
-std::string TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
+std::string TerminalPlatform::printLine(const std::string& line) {
+    std::string error = appendLineToFile(printoutFile, line);
+    printedAny_ = printedAny_ || error.empty();
+    return error;
+}
 
 // After endwin the terminal shows its normal screen again; the game's last
 // screen is printed there, the rows the window showed up to the last used

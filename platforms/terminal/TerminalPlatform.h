@@ -46,6 +46,9 @@ public:
         return ending_;
     }
 
+    // Whether a line of a printout went into printoutFile.
+    bool printedAny() const { return printedAny_; }
+
     // Gives the terminal back; with keepScreen the last grid is printed
     // again below the shell's history, so the game's last screen stays.
     void close(bool keepScreen);
@@ -80,6 +83,7 @@ private:
     bool sixteenColours_ = false;
     bool canBlink_ = false;
     bool open_ = false;
+    bool printedAny_ = false;
     static constexpr short unassigned = -1;
     static constexpr short playPair = 0;
     std::array<short, 16 * 8> pairs_ = [] {
