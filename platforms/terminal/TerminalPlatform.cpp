@@ -52,9 +52,10 @@ bool hasCapability(const char* name) {
     return text != nullptr && text != reinterpret_cast<char*>(-1);
 }
 
-// DOS colour numbers to curses colours: one table, nowhere else.
-constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// A DOS colour's curses colour: curses numbers the first eight as ANSI does,
+// and the bright ones 8 above them where the terminal has 16.
+short cursesColour(int dos) { return static_cast<short>(dosColours[dos].ansi); }
+static_assert(COLOR_RED == 1 && COLOR_YELLOW == 3 && COLOR_BLUE == 4 && COLOR_WHITE == 7);
 
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
@@ -199,8 +200,7 @@ int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 // it is the terminal's own colours.
 void TerminalPlatform::useDefaultColours() {
     const int playPairIndex = playColour * 8 + playBackground;
-    const short yellow = static_cast<short>(cursesColour[playColour - 8] + 8);
-    if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
+    if (sixteenColours_ && assume_default_colors(cursesColour(playColour), cursesColour(playBackground)) == OK)
         pairs_[playPairIndex] = playPair;
     else use_default_colors();
 }
@@ -209,8 +209,7 @@ int TerminalPlatform::colourPair(int foreground, int background) {
     const int index = foreground * 8 + background;
     if (pairs_[index] == unassigned) {
         pairs_[index] = nextPair_++;
-        init_pair(pairs_[index], foreground < 8 ? cursesColour[foreground] : cursesColour[foreground - 8] + 8,
-                  cursesColour[background]);
+        init_pair(pairs_[index], cursesColour(foreground), cursesColour(background));
     }
     return pairs_[index];
 }
