@@ -286,7 +286,7 @@ std::vector<std::string> manualSection(const std::string& heading) {
 TEST(CommandLine, TheManualListsTheTablesOptions) {
     std::string synopsis;
     for (const std::string& line : manualSection("SYNOPSIS")) synopsis += line + "\n";
-    EXPECT_EQ(synopsis, manualSynopsis()) << "the SYNOPSIS of man/grulk.6.in should read:\n" << manualSynopsis();
+    EXPECT_EQ(synopsis, manualSynopsis()) << "the SYNOPSIS of man/grulk.6 should read:\n" << manualSynopsis();
 
     std::vector<std::string> tags;
     const std::vector<std::string> options = manualSection("OPTIONS");
@@ -295,7 +295,7 @@ TEST(CommandLine, TheManualListsTheTablesOptions) {
     std::vector<std::string> wanted;
     for (const OptionRow& row : optionTable())
         if (row.takenBy(Program::terminal)) wanted.push_back(manualTag(row));
-    EXPECT_EQ(tags, wanted) << "the OPTIONS of man/grulk.6.in list an option a .TP, in the table's order";
+    EXPECT_EQ(tags, wanted) << "the OPTIONS of man/grulk.6 list an option a .TP, in the table's order";
 }
 
 }  // namespace
