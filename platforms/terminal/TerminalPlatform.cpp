@@ -243,8 +243,7 @@ void TerminalPlatform::present(const Grid& grid) {
     haveGrid_ = true;
     if (!open_) return;
     if (tooSmall()) {
-        erase();
-        mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
+        showSizeNotice();
         writeOut();
         shown_.reset();
         return;
@@ -262,6 +261,21 @@ void TerminalPlatform::present(const Grid& grid) {
     shown_ = grid;
     move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
     writeOut();
+}
+
+// In place of the game while the window is too small, in short lines that
+// even a narrow window shows whole; the game waits for the window (readKey).
+void TerminalPlatform::showSizeNotice() {
+    const std::string notice[] = {
+        "Grulk needs a window of " + std::to_string(screenColumns) + "x" + std::to_string(screenRows - 1) + ";",
+        "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ":",
+        "please enlarge this window.",
+        "The game waits; Ctrl-C ends it.",
+    };
+    erase();
+    int row = 0;
+    for (const std::string& line : notice)
+        if (row < LINES) mvaddnstr(row++, 0, line.c_str(), COLS);
 }
 
 void TerminalPlatform::redrawAll() {
@@ -344,12 +358,18 @@ void TerminalPlatform::resume() {
 }
 
 // Keys are taken from curses as they come and kept in order, at most
-// maxTypedAhead of them; while the window is too small they wait there, and
-// so does the game.
+// maxTypedAhead of them. While the window is too small the game is held:
+// the keys typed at the notice are dropped, as they were not typed at the
+// game, and the time the notice shows does not count against a timed wait.
 std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    double shownSeconds = 0;  // waited while the game showed
+    auto mark = Clock::now();
+    bool held = tooSmall();  // the window was too small through the last wait
     for (;;) {
+        const auto now = Clock::now();
+        if (!held) shownSeconds += std::chrono::duration<double>(now - mark).count();
+        mark = now;
         noteSignal();
         if (ending_) {
             // The game in hand completes its command; the next wait for a key ends it.
@@ -357,7 +377,12 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
             throw *ending_;
         }
         if (takeContinued()) resume();
-        if (takeTypedKeys()) continue;  // a signal came between two keys
+        const std::size_t typedBefore = pending_.size();
+        const bool signalled = takeTypedKeys();
+        // The window as the keys just taken (a resize among them) left it.
+        if (held || tooSmall()) pending_.resize(std::min(pending_.size(), typedBefore));
+        held = tooSmall();
+        if (signalled) continue;  // a signal came between two keys
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();
@@ -366,7 +391,7 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         timespec remaining{};
         timespec* limit = nullptr;
         if (seconds && !tooSmall()) {
-            const double left = *seconds - std::chrono::duration<double>(Clock::now() - start).count();
+            const double left = *seconds - shownSeconds;
             if (left <= 0) return std::nullopt;
             // A day at most for each wait: the loop waits again for the rest.
             const auto nanoseconds = static_cast<long long>(std::min(left, 86400.0) * 1e9) + 1;

@@ -68,6 +68,7 @@ private:
     void draw(int row, int column, const Cell& cell);
     int colourPair(int foreground, int background);
     void useDefaultColours();
+    void showSizeNotice();
     void redrawAll();
     std::optional<Key> takeKey();
     bool takeTypedKeys();
