@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -260,7 +261,7 @@ int replay(const Options& options, std::FILE* in) {
         outcome = replayRecording(in, view);
         const std::optional<ProgramExit> viewerEnd = view.viewerEnd();
         const bool quit = viewerEnd && viewerEnd->status == 0;
-        terminal->close(!viewerEnd || quit);
+        terminal->close(!viewerEnd || quit || viewerEnd->signal == SIGINT);
         if (quit) return 0;
         if (viewerEnd && viewerEnd->signal != 0) dieBySignal(viewerEnd->signal);
         if (viewerEnd) return viewerEnd->status;
@@ -316,7 +317,9 @@ int playInTerminal(const Options& options) {
             if (status == 0) status = 1;
         }
     }
-    terminal->close(end.exit.status < 128 && end.failure.empty());
+    // Ctrl-C ends the game as an ending does: its last screen stays.
+    const bool interrupted = end.exit.signal == SIGINT;
+    terminal->close((end.exit.status < 128 || interrupted) && end.failure.empty());
     if (terminal->printedAny()) afterwords.add("the printout is in " + printoutPath() + ".");
     if (!end.failure.empty()) afterwords.add(end.failure);
     if (const std::string lost = speech.failure(); !lost.empty()) afterwords.add(lost);
