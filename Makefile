@@ -7,12 +7,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 .PHONY: play test sanitize bench fuzz format install uninstall clean web-site web web-bench deb source-package
 
 # The game starts in play/, which keeps its saved games and printouts (make
-# clean leaves it).
+# clean leaves it). The build says nothing when there is nothing to build,
+# and a game ended by Ctrl-C ends make quietly: the shell's trap keeps it
+# alive to the game's end, which is the player's choice, not a failure.
 play:
 	@tools/setup.sh play
 	@cmake --preset default -DGRULK_TESTS=OFF -DGRULK_BENCHMARKS=OFF >/dev/null
-	@cmake --build --preset default --target grulk -j $(JOBS) -- --quiet
-	@mkdir -p play && cd play && $(CURDIR)/build/grulk
+	@out=$$(cmake --build --preset default --target grulk -j $(JOBS) -- --quiet 2>&1); status=$$?; \
+	  [ -z "$$out" ] || printf '%s\n' "$$out" | grep -vx 'ninja: no work to do\.' || true; exit $$status
+	@mkdir -p play && cd play && trap : INT && { $(CURDIR)/build/grulk; status=$$?; [ $$status -ne 130 ] || status=0; exit $$status; }
 
 # Unit, soak, end-to-end, replay, install, layer and format tests, then the
 # page in Debian's chromium (label web).

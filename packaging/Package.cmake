@@ -22,7 +22,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.example.Grulk.metainfo.xml
 
 set(grulk_debian ${PROJECT_SOURCE_DIR}/debian)
 set(grulk_deb_dir ${PROJECT_BINARY_DIR}/deb)
-configure_file(${PROJECT_SOURCE_DIR}/man/grulk.6.in ${grulk_deb_dir}/grulk.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/grulk.6 ${grulk_deb_dir}/grulk.6 COPYONLY)
 
 # Debian wants the manual page and the changelog compressed, without a time stamp (gzip -n).
 add_custom_command(OUTPUT ${grulk_deb_dir}/grulk.6.gz

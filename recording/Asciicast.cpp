@@ -24,8 +24,18 @@ std::string rowSequence(const Grid& grid, int row) {
 
 }  // namespace
 
+std::string asciicastTheme() {
+    std::string palette[16];
+    for (const DosColour& colour : dosColours) palette[colour.ansi] = colour.rgb;
+    std::string joined;
+    for (const std::string& colour : palette) joined += (joined.empty() ? "" : ":") + colour;
+    return std::string(R"({"fg": ")") + dosColours[playColour].rgb + R"(", "bg": ")" + dosColours[playBackground].rgb +
+           R"(", "palette": ")" + joined + R"("})";
+}
+
 AsciicastWriter::AsciicastWriter(std::FILE* out) : out_(out) {
-    std::fprintf(out_, "{\"version\": 2, \"width\": %d, \"height\": %d}\n", screenColumns, screenRows);
+    std::fprintf(out_, "{\"version\": 2, \"width\": %d, \"height\": %d, \"theme\": %s}\n", screenColumns, screenRows,
+                 asciicastTheme().c_str());
 }
 
 void AsciicastWriter::present(const Grid& grid) {

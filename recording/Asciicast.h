@@ -1,7 +1,7 @@
 // A replay written as an asciicast (version 2), for asciinema's player and
-// web page: the header line, then one output event a change of the screen,
-// at the recorded time, the colours and blinking as SGR sequences and the
-// characters as UTF-8.
+// web page: the header line, with the game's colours as its theme, then one
+// output event a change of the screen, at the recorded time, the colours
+// and blinking as SGR sequences and the characters as UTF-8.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +14,10 @@
 #include "recording/Recording.h"
 
 namespace grulk {
+
+// The header's theme: the colours of play as fg and bg, and the 16 colours
+// by ANSI number as the palette, from the DOS colours the cells are drawn in.
+std::string asciicastTheme();
 
 class AsciicastWriter : public ReplayView {
 public:

@@ -182,6 +182,24 @@ const OptionRow* rowNamed(std::string_view name, Program program) {
     return nullptr;
 }
 
+// The row a name on the command line stands for: its exact name, else the
+// one long option it begins, as GNU programs take them; nullptr when none
+// is, or when several are (begun then lists them).
+const OptionRow* optionFor(std::string_view name, Program program, std::vector<const OptionRow*>& begun) {
+    if (const OptionRow* exact = rowNamed(name, program)) return exact;
+    if (name.size() <= 2 || !name.starts_with("--")) return nullptr;
+    for (const OptionRow& row : rows)
+        if (row.takenBy(program) && row.name.starts_with(name)) begun.push_back(&row);
+    return begun.size() == 1 ? begun.front() : nullptr;
+}
+
+std::string ambiguous(std::string_view name, const std::vector<const OptionRow*>& begun) {
+    std::string names;
+    for (std::size_t i = 0; i < begun.size(); ++i)
+        names += std::string(i == 0 ? "" : i + 1 == begun.size() ? " or " : ", ") + std::string(begun[i]->name);
+    return "option '" + std::string(name) + "' is ambiguous: it may be " + names;
+}
+
 // A form with each option's value named after it.
 std::string withValues(std::string_view form) {
     std::string text;
@@ -326,7 +344,9 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Prog
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const OptionRow* row = rowNamed(name, program);
+        std::vector<const OptionRow*> begun;
+        const OptionRow* row = optionFor(name, program, begun);
+        if (begun.size() > 1) return failure(ambiguous(name, begun));
         if (!row) return failure("unknown option '" + arguments[i] + "'");
         name = row->name;
         if (row->argument.empty()) {

@@ -528,7 +528,7 @@ Result<std::string> SqliteStore::recordingAt(std::int64_t place) {
     if (!all) return Failure{all.error()};
     if (place < 1 || place > *all)
         return failure("there is no game at place " + std::to_string(place) + " (" + std::to_string(*all) +
-                       " kept games)");
+                       (*all == 1 ? " kept game)" : " kept games)"));
     auto id = idAtPlace(place);
     if (!id) return Failure{id.error()};
     Statement recording(*this, "SELECT bytes FROM recordings WHERE game = ?");

@@ -52,9 +52,10 @@ bool hasCapability(const char* name) {
     return text != nullptr && text != reinterpret_cast<char*>(-1);
 }
 
-// DOS colour numbers to curses colours: one table, nowhere else.
-constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// A DOS colour's curses colour: curses numbers the first eight as ANSI does,
+// and the bright ones 8 above them where the terminal has 16.
+short cursesColour(int dos) { return static_cast<short>(dosColours[dos].ansi); }
+static_assert(COLOR_RED == 1 && COLOR_YELLOW == 3 && COLOR_BLUE == 4 && COLOR_WHITE == 7);
 
 // Line-drawing for terminals without Unicode; other codes as near ASCII as can be.
 chtype fallbackCharacter(std::uint8_t code) {
@@ -96,14 +97,14 @@ void setUpLocale() { std::setlocale(LC_CTYPE, ""); }
 Result<void> TerminalPlatform::start() {
     setUpLocale();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return failure("grulk needs a terminal for its input and output");
+        return failure("the game needs a terminal for its input and output");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return failure("grulk needs TERM to name the terminal type");
+    if (term == nullptr || *term == '\0') return failure("the game needs TERM to name the terminal type");
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
-        return failure(std::string("grulk does not know the terminal type '") + term + "'");
+        return failure(std::string("the terminal type '") + term + "' is not known");
     if (!hasCapability("cup") || tigetflag("hc") > 0)
-        return failure(std::string("grulk cannot position the cursor on terminal type '") + term + "'");
+        return failure(std::string("the cursor cannot be positioned on terminal type '") + term + "'");
     const std::string restore = restoreText();
     canBlink_ = hasCapability("blink");
     del_curterm(cur_term);
@@ -114,9 +115,9 @@ Result<void> TerminalPlatform::start() {
         const char* rowsSet = std::getenv("LINES");
         const char* columnsSet = std::getenv("COLUMNS");
         if (rowsSet != nullptr || columnsSet != nullptr)
-            return failure(std::string("grulk cannot use the window size in LINES/COLUMNS (") +
+            return failure(std::string("the window size in LINES/COLUMNS cannot be used (") +
                            (rowsSet ? rowsSet : "unset") + "x" + (columnsSet ? columnsSet : "unset") + ")");
-        return failure(std::string("grulk cannot start terminal type '") + term + "'");
+        return failure(std::string("the terminal type '") + term + "' cannot be started");
     }
     open_ = true;
     cbreak();  // keeps the signal keys: Ctrl-C interrupts, Ctrl-Z suspends
@@ -199,8 +200,7 @@ int TerminalPlatform::shownRows() const { return std::min(LINES, screenRows); }
 // it is the terminal's own colours.
 void TerminalPlatform::useDefaultColours() {
     const int playPairIndex = playColour * 8 + playBackground;
-    const short yellow = static_cast<short>(cursesColour[playColour - 8] + 8);
-    if (sixteenColours_ && assume_default_colors(yellow, cursesColour[playBackground]) == OK)
+    if (sixteenColours_ && assume_default_colors(cursesColour(playColour), cursesColour(playBackground)) == OK)
         pairs_[playPairIndex] = playPair;
     else use_default_colors();
 }
@@ -209,8 +209,7 @@ int TerminalPlatform::colourPair(int foreground, int background) {
     const int index = foreground * 8 + background;
     if (pairs_[index] == unassigned) {
         pairs_[index] = nextPair_++;
-        init_pair(pairs_[index], foreground < 8 ? cursesColour[foreground] : cursesColour[foreground - 8] + 8,
-                  cursesColour[background]);
+        init_pair(pairs_[index], cursesColour(foreground), cursesColour(background));
     }
     return pairs_[index];
 }
@@ -244,8 +243,7 @@ void TerminalPlatform::present(const Grid& grid) {
     haveGrid_ = true;
     if (!open_) return;
     if (tooSmall()) {
-        erase();
-        mvaddstr(0, 0, "Grulk needs an 80x24 terminal: please enlarge this window.");
+        showSizeNotice();
         writeOut();
         shown_.reset();
         return;
@@ -263,6 +261,21 @@ void TerminalPlatform::present(const Grid& grid) {
     shown_ = grid;
     move(grid.cursorRow - first, std::min(grid.cursorColumn, screenColumns) - 1);
     writeOut();
+}
+
+// In place of the game while the window is too small, in short lines that
+// even a narrow window shows whole; the game waits for the window (readKey).
+void TerminalPlatform::showSizeNotice() {
+    const std::string notice[] = {
+        "Grulk needs a window of " + std::to_string(screenColumns) + "x" + std::to_string(screenRows - 1) + ";",
+        "this one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ":",
+        "please enlarge this window.",
+        "The game waits; Ctrl-C ends it.",
+    };
+    erase();
+    int row = 0;
+    for (const std::string& line : notice)
+        if (row < LINES) mvaddnstr(row++, 0, line.c_str(), COLS);
 }
 
 void TerminalPlatform::redrawAll() {
@@ -345,12 +358,18 @@ void TerminalPlatform::resume() {
 }
 
 // Keys are taken from curses as they come and kept in order, at most
-// maxTypedAhead of them; while the window is too small they wait there, and
-// so does the game.
+// maxTypedAhead of them. While the window is too small the game is held:
+// the keys typed at the notice are dropped, as they were not typed at the
+// game, and the time the notice shows does not count against a timed wait.
 std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    double shownSeconds = 0;  // waited while the game showed
+    auto mark = Clock::now();
+    bool held = tooSmall();  // the window was too small through the last wait
     for (;;) {
+        const auto now = Clock::now();
+        if (!held) shownSeconds += std::chrono::duration<double>(now - mark).count();
+        mark = now;
         noteSignal();
         if (ending_) {
             // The game in hand completes its command; the next wait for a key ends it.
@@ -358,7 +377,12 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
             throw *ending_;
         }
         if (takeContinued()) resume();
-        if (takeTypedKeys()) continue;  // a signal came between two keys
+        const std::size_t typedBefore = pending_.size();
+        const bool signalled = takeTypedKeys();
+        // The window as the keys just taken (a resize among them) left it.
+        if (held || tooSmall()) pending_.resize(std::min(pending_.size(), typedBefore));
+        held = tooSmall();
+        if (signalled) continue;  // a signal came between two keys
         if (!pending_.empty() && !tooSmall()) {
             Key key = pending_.front();
             pending_.pop_front();
@@ -367,7 +391,7 @@ std::optional<Key> TerminalPlatform::readKey(std::optional<double> seconds) {
         timespec remaining{};
         timespec* limit = nullptr;
         if (seconds && !tooSmall()) {
-            const double left = *seconds - std::chrono::duration<double>(Clock::now() - start).count();
+            const double left = *seconds - shownSeconds;
             if (left <= 0) return std::nullopt;
             // A day at most for each wait: the loop waits again for the rest.
             const auto nanoseconds = static_cast<long long>(std::min(left, 86400.0) * 1e9) + 1;
@@ -446,7 +470,11 @@ std::string TerminalPlatform::replaceFile(const std::string& name, const std::st
 
 std::string TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
 
-std::string TerminalPlatform::printLine(const std::string& line) { return appendLineToFile(printoutFile, line); }
+std::string TerminalPlatform::printLine(const std::string& line) {
+    std::string error = appendLineToFile(printoutFile, line);
+    printedAny_ = printedAny_ || error.empty();
+    return error;
+}
 
 // After endwin the terminal shows its normal screen again; the game's last
 // screen is printed there, the rows the window showed up to the last used

@@ -46,6 +46,9 @@ public:
         return ending_;
     }
 
+    // Whether a line of a printout went into printoutFile.
+    bool printedAny() const { return printedAny_; }
+
     // Gives the terminal back; with keepScreen the last grid is printed
     // again below the shell's history, so the game's last screen stays.
     void close(bool keepScreen);
@@ -65,6 +68,7 @@ private:
     void draw(int row, int column, const Cell& cell);
     int colourPair(int foreground, int background);
     void useDefaultColours();
+    void showSizeNotice();
     void redrawAll();
     std::optional<Key> takeKey();
     bool takeTypedKeys();
@@ -80,6 +84,7 @@ private:
     bool sixteenColours_ = false;
     bool canBlink_ = false;
     bool open_ = false;
+    bool printedAny_ = false;
     static constexpr short unassigned = -1;
     static constexpr short playPair = 0;
     std::array<short, 16 * 8> pairs_ = [] {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "programs/terminal/HangupSaves.h"
 #include "programs/terminal/KeptFolders.h"
 #include "programs/terminal/KeptStore.h"
+#include "programs/terminal/Messages.h"
 #include "programs/terminal/SpeechFile.h"
 #include "recording/Asciicast.h"
 #include "recording/Recording.h"
@@ -36,9 +38,9 @@ namespace {
 // What the game's run leaves to say on standard error once the terminal is back.
 struct Afterwords {
     std::vector<std::string> lines;
-    void add(const std::string& line) { lines.push_back("grulk: " + line); }
+    void add(const std::string& line) { lines.push_back(line); }
     void print() const {
-        for (const std::string& line : lines) std::fprintf(stderr, "%s\n", printableText(line).c_str());
+        for (const std::string& line : lines) sayMessage(line);
     }
 };
 
@@ -49,7 +51,7 @@ bool openTerminal(std::optional<TerminalPlatform>& terminal) {
     if (started) return true;
     terminal.reset();
     // The texts name TERM's value and the like, from outside.
-    std::fprintf(stderr, "%s\n", printableText(started.error()).c_str());
+    sayLine(started.error());
     return false;
 }
 
@@ -108,18 +110,16 @@ bool chooseStart(const Options& options, StartOptions& start, Descriptor& claim)
     start.load = newestLoadableHangUpSave(damaged);
     start.removeAfterLoad = true;
     for (const std::string& path : damaged)
-        std::fprintf(stderr, "grulk: %s\n",
-                     printableText("a damaged game saved at a hang-up is kept aside as " + path).c_str());
+        sayLine("a game saved at a hang-up is damaged; it is kept aside as " + path + ".");
     if (start.load) {
         // Two --resume at once: the first to claim the game continues it.
         auto claimed =
-            claimFile(*start.load, "the game saved at a hang-up in " + *start.load + " is being continued elsewhere");
+            claimFile(*start.load, "the game saved at a hang-up in " + *start.load + " is being continued elsewhere.");
         if (claimed) claim = std::move(*claimed);
-        else std::fprintf(stderr, "grulk: %s\n", printableText(claimed.error()).c_str());
+        else sayLine(claimed.error());
         return claimed.ok();
     }
-    std::fprintf(stderr, "grulk: %s\n",
-                 printableText("no game saved at a hang-up loads (in " + stateFolder() + ")").c_str());
+    sayMessage("there is no game saved at a hang-up to continue in " + stateFolder() + ".");
     return false;
 }
 
@@ -129,7 +129,7 @@ bool openRecording(const Options& options, const StartOptions& start, std::optio
                    int& status) {
     if (!options.record) return true;
     const auto say = [&](const std::string& text, int code) {
-        std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str());
+        sayLine(text);
         status = code;
         return false;
     };
@@ -148,7 +148,7 @@ bool openSpeech(const Options& options, const StartOptions& start, SpeechFile& s
     if (start.load) gameFiles.push_back(*start.load);
     if (options.record) gameFiles.push_back(*options.record);
     const auto say = [&](const std::string& text, int code) {
-        std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str());
+        sayLine(text);
         status = code;
         return false;
     };
@@ -200,11 +200,8 @@ public:
         }
         const KeptPlace& kept = **kept_;
         const auto completed = completeGame(*place_, kept, *line_, name, recording);
-        const std::string at = std::to_string(kept.place);
-        std::string line = "this game scored " + bareNumber(score_) + ", place " + at + " of " +
-                           std::to_string(kept.games) + " kept games. " + command + " --scores lists them";
-        if (keptRecording_) line += "; " + command + " --watch " + at + " replays it";
-        afterwords.add(line + ".");
+        for (const std::string& words : placeWords(bareNumber(score_), kept.place, kept.games, command, keptRecording_))
+            afterwords.add(words);
         if (!keptRecording_)
             afterwords.add(std::string("the game's recording was not kept: ") + std::strerror(streamError_));
         else if (!completed)
@@ -235,6 +232,13 @@ private:
     std::vector<std::string> notes_;
 };
 
+// Where the printout went: the file in the folder the game started in.
+std::string printoutPath() {
+    std::vector<char> folder(4096);
+    if (getcwd(folder.data(), folder.size()) == nullptr) return TerminalPlatform::printoutFile;
+    return std::string(folder.data()) + "/" + TerminalPlatform::printoutFile;
+}
+
 // The name a kept game goes by: the printout's, else --name's, else the login name.
 std::string keptName(const std::string& printoutName, const Options& options) {
     if (printoutName.find_first_not_of(' ') != std::string::npos) return printoutName;
@@ -257,12 +261,12 @@ int replay(const Options& options, std::FILE* in) {
         outcome = replayRecording(in, view);
         const std::optional<ProgramExit> viewerEnd = view.viewerEnd();
         const bool quit = viewerEnd && viewerEnd->status == 0;
-        terminal->close(!viewerEnd || quit);
+        terminal->close(!viewerEnd || quit || viewerEnd->signal == SIGINT);
         if (quit) return 0;
         if (viewerEnd && viewerEnd->signal != 0) dieBySignal(viewerEnd->signal);
         if (viewerEnd) return viewerEnd->status;
     }
-    if (!outcome.message.empty()) std::fprintf(stderr, "grulk: %s\n", printableText(outcome.message).c_str());
+    if (!outcome.message.empty()) sayLine(outcome.message);
     return outcome.status;
 }
 
@@ -300,8 +304,8 @@ int playInTerminal(const Options& options) {
     if (end.exit.hungUp && end.gameInPlay) {
         std::string error;
         const std::string path = saveAtHangUp(*end.gameInPlay, error);
-        if (path.empty()) afterwords.add("the game in play could not be kept: " + error);
-        else afterwords.add("the game in play is kept in " + path);
+        if (path.empty()) afterwords.add("the game in play could not be saved: " + error);
+        else afterwords.add("the game in play is saved in " + path + ".");
     }
     int status = end.exit.status;
     keeper.recordEnd(end.exit);
@@ -313,15 +317,19 @@ int playInTerminal(const Options& options) {
             if (status == 0) status = 1;
         }
     }
-    terminal->close(end.exit.status < 128 && end.failure.empty());
+    // Ctrl-C ends the game as an ending does: its last screen stays.
+    const bool interrupted = end.exit.signal == SIGINT;
+    terminal->close((end.exit.status < 128 || interrupted) && end.failure.empty());
+    if (terminal->printedAny()) afterwords.add("the printout is in " + printoutPath() + ".");
     if (!end.failure.empty()) afterwords.add(end.failure);
     if (const std::string lost = speech.failure(); !lost.empty()) afterwords.add(lost);
     std::vector<std::string> damaged;
-    if (const auto kept = newestLoadableHangUpSave(damaged))
-        afterwords.add("a game saved at a hang-up waits in " + *kept + ": " + options.invokedAs +
-                       " --resume continues it");
+    if (const auto kept = newestLoadableHangUpSave(damaged)) {
+        afterwords.add("a game saved at a hang-up waits in " + *kept + ".");
+        afterwords.add("it is continued by " + commandPhrase(options.invokedAs, "--resume"));
+    }
     for (const std::string& path : damaged)
-        afterwords.add("a damaged game saved at a hang-up is kept aside as " + path);
+        afterwords.add("a game saved at a hang-up is damaged; it is kept aside as " + path + ".");
     afterwords.print();
     if (end.exit.signal != 0) dieBySignal(end.exit.signal);
     return status;
@@ -332,7 +340,7 @@ int replayInTerminal(const Options& options) {
     // A kept game (--watch) is a file the player did not name: a regular file only.
     const UniqueFile in = openForReading(*options.replay, problem, !options.watch);
     if (!in) {
-        std::fprintf(stderr, "grulk: cannot replay %s\n", printableText(problem).c_str());
+        sayLine("cannot replay " + problem);
         return 1;
     }
     return replay(options, in.get());
@@ -341,7 +349,7 @@ int replayInTerminal(const Options& options) {
 int replayKeptGame(const Options& options, const std::string& recording) {
     const UniqueFile in(fmemopen(const_cast<char*>(recording.data()), recording.size(), "r"));
     if (!in) {
-        std::fprintf(stderr, "grulk: cannot replay the kept game: %s\n", std::strerror(errno));
+        sayLine(std::string("cannot replay the kept game: ") + std::strerror(errno));
         return 1;
     }
     return replay(options, in.get());

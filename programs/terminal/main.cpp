@@ -8,6 +8,7 @@
 #include "platforms/terminal/DiskFiles.h"
 #include "programs/terminal/BoardCommands.h"
 #include "programs/terminal/KeptStore.h"
+#include "programs/terminal/Messages.h"
 #include "programs/terminal/TerminalRun.h"
 #include "session/CommandLine.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace grulk;
 
-void sayProblem(const std::string& text) { std::fprintf(stderr, "grulk: %s\n", printableText(text).c_str()); }
+void sayProblem(const std::string& text) { sayLine(text); }
 
 // Writes a kept game's recording into the file --record names, as --record
 // writes a game: the same rules for what it may replace.
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     using namespace grulk;
     auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
-        std::fprintf(stderr, "grulk: %s\nTry 'grulk --help' for more information.\n",
-                     printableText(parsed.error()).c_str());
+        sayMessage(parsed.error());
+        std::fputs("Try 'grulk --help' for more information.\n", stderr);
         return 2;
     }
     Options options = *parsed;
@@ -93,11 +94,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf(
-            "grulk %s\nCopyright (C) 2026 the Grulk developers.\n"
-            "Licence MIT: <https://opensource.org/license/mit>. This is free software: you are free\n"
-            "to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.\n",
-            programVersion);
+        std::fputs(versionText().c_str(), stdout);
         return 0;
     }
     if (options.send) return sendKeptGame(options);

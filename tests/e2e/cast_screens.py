@@ -60,7 +60,10 @@ def check(name, failures, seen):
     with open(name + ".cast", encoding="utf-8") as cast_file:
         lines = cast_file.read().splitlines()
     header = json.loads(lines[0])
-    if header != {"version": 2, "width": 80, "height": 25}:
+    theme = header.pop("theme", {})
+    palette = theme.get("palette", "").split(":")
+    if header != {"version": 2, "width": 80, "height": 25} or len(palette) != 16 or \
+            (theme.get("fg"), theme.get("bg")) != (palette[11], palette[4]):
         failures.append(f"{name}: header {lines[0]}")
     screen = BlinkingScreen(80, 25)
     stream = pyte.Stream(screen)

@@ -132,7 +132,7 @@ grep -qF "Do you want a printout?" "$WORK/watched" || fail "--watch did not show
 status=0
 "$GRULK" --watch 2 --screens < /dev/null > "$WORK/out" 2> "$WORK/err" || status=$?
 [ "$status" = 1 ] && [ "$(wc -l < "$WORK/err")" = 1 ] || fail "--watch 2: status $status, $(cat "$WORK/err")"
-grep -qF "no game at place 2 (1 kept games)" "$WORK/err" || fail "--watch 2: $(cat "$WORK/err")"
+grep -qF "no game at place 2 (1 kept game)" "$WORK/err" || fail "--watch 2: $(cat "$WORK/err")"
 # A kept game's recording written out as --record writes one.
 "$GRULK" --watch 1 --record "$WORK/kept.rec" < /dev/null || fail "--watch 1 --record status"
 "$GRULK" --replay "$WORK/kept.rec" --screens < /dev/null | cmp -s - "$WORK/watched" || fail "the written recording differs"
@@ -155,7 +155,8 @@ wait_for "Enter room to move to."
 type_line "${rooms[0]}"
 [ "$(wait_status 20)" = 0 ] || fail "death status"
 pane_history | grep -qF "You are dead." || fail "no death screen"
-grep -qE "^grulk: this game scored [0-9.E+]+, place [34] of 4 kept games\. .*grulk --scores lists them; .*grulk --watch [34] replays it\.$" "$WORK/place.err" ||
+grep -qE "^grulk: this game scored [0-9.E+]+, place [34] of 4 kept games\.$" "$WORK/place.err" &&
+  tr '\n' ' ' < "$WORK/place.err" | grep -qE "listed by +[^ ]*grulk --scores .* replayed by +[^ ]*grulk --watch [34] $" ||
   fail "the line after a death: $(cat "$WORK/place.err")"
 
 # A game killed at the printout's question is kept as it ended: its score,

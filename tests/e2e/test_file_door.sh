@@ -182,7 +182,7 @@ wait_status > /dev/null
 waited=$((($(date +%s%N) - started) / 1000000))
 kill "$locker"
 [ "$waited" -lt 2000 ] || fail "the locked store held the game's end for $waited ms"
-grep -qF "no score kept: $store: locked by another program for over a second." err ||
+tr '\n' ' ' < err | sed 's/  */ /g' | grep -qF "no score kept: $store: locked by another program for over a second." ||
   fail "the locked store: $(cat err)"
 
 # No home: nothing is kept, and one line says so.

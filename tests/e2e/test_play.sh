@@ -50,7 +50,7 @@ type_line "Tester"
 for _ in $(seq 1 40); do pane_history | grep -qF "Congratulations!!  You made it out alive." && break; sleep 0.05; done
 pane_history | grep -qF "Congratulations!!  You made it out alive." || fail "final screen gone"
 pane_history | grep -qF "Enter Name -->? Tester" || fail "final screen gone"
-pane_history | tr -d '\n' | grep -qF "grulk: this game scored 0, place 1 of 1 kept games." || fail "no place told"
+pane_history | tr -d '\n' | grep -qF "grulk: this game scored 0, place 1 of 1 kept game." || fail "no place told"
 terminal_as_before || fail "terminal settings changed"
 grep -qxF "Game results for Tester" "$WORK/grulk-printout.txt" || fail "printout"
 grep -qxF "Aggregate score -->                     200 " "$WORK/grulk-printout.txt" || fail "printout score"

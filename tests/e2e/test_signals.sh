@@ -177,4 +177,15 @@ pid=$(grulk_pid)
 "${TMUX_CMD[@]}" kill-server
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$pid" 2>/dev/null && fail "grulk still runs after the terminal hung up"
+# Ctrl-C ends the game as an ending does: the last screen stays above the
+# shell's prompt, and the terminal is as it was.
+start_shell
+run_grulk --seed 5
+to_first_turn
+keys C-c
+[ "$(wait_status)" = 130 ] || fail "Ctrl-C: status $(cat "$WORK/status")"
+terminal_as_before || fail "Ctrl-C changed the terminal settings"
+for _ in $(seq 1 40); do pane_history | grep -qF "Enter your Command." && break; sleep 0.05; done
+pane_history | grep -qF "Enter your Command." || fail "Ctrl-C did not keep the last screen"
+pane_history | grep -qF "Room:" || fail "Ctrl-C kept no status panel"
 echo "1 passed, 0 failed"

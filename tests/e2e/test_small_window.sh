@@ -62,4 +62,47 @@ for small in 79x24 80x23; do
 done
 kill -TERM "$(grulk_pid)"
 wait_status >/dev/null
+# A window too small holds the game: the notice names both sizes and the way
+# out; the keys typed at it are not the game's, and a timed wait does not run
+# out behind it. At the title (10 s), at a pause (3 s) and in a typed line.
+shrink() { "${TMUX_CMD[@]}" resize-window -x 70 -y 22; wait_for "please enlarge this window"; }
+enlarge() { "${TMUX_CMD[@]}" resize-window -x 80 -y 25; wait_gone "please enlarge this window"; }
+"${TMUX_CMD[@]}" kill-server; sleep 0.2
+start_shell
+run_grulk --seed 5
+wait_for "Grulk"
+shrink
+for words in "Grulk needs a window of 80x24;" "this one is 70x22:" "Ctrl-C ends it."; do
+  screen_text | grep -qF "$words" || fail "the notice does not say: $words"
+done
+literal " "
+sleep 11
+enlarge
+screen_text | grep -qF "Do you wish to see" && fail "the title ran out, or took a key, behind the notice"
+wait_for "Grulk"
+literal " "
+wait_for "Do you wish to see the Grulk's Instructions?"
+literal "n"
+wait_for "Enter your Command."
+read -r -a rooms <<< "$(columns 13 21 62)"
+far=1
+while [[ " ${rooms[*]} " == *" $far "* ]]; do far=$((far + 1)); done
+literal "m"
+wait_for "Enter room to move to."
+shrink
+literal "99"
+enlarge
+screen_text | grep -qF "99" && fail "a line typed at the notice reached the game"
+type_line "$far"
+wait_for "You can't move there."
+shrink
+sleep 4
+enlarge
+screen_text | grep -qF "You can't move there." || fail "the pause ran out behind the notice"
+wait_gone "You can't move there." 5
+wait_for "Enter your Command."
+# Ctrl-C at the notice ends the game, as it says.
+shrink
+keys C-c
+[ "$(wait_status)" = 130 ] || fail "Ctrl-C at the notice: status $(cat "$WORK/status")"
 echo "1 passed, 0 failed"

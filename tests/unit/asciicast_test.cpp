@@ -36,6 +36,33 @@ TEST(Asciicast, CellsTakeTheAnsiColourOfTheirDosColour) {
         EXPECT_EQ(cellLook(c.cell), c.sgr) << int(c.cell.foreground) << " on " << int(c.cell.background);
 }
 
+// The theme shows each DOS colour in its own red, green and blue, wherever
+// the cells' SGR sequences put it: a player drawing a cell by the palette
+// shows the colour the DOS screen did.
+TEST(Asciicast, TheThemeGivesEachDosColourItsOwnRgb) {
+    const char* const dosRgb[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                    "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                    "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+    const std::string theme = asciicastTheme();
+    const std::string key = R"("palette": ")";
+    const std::size_t at = theme.find(key);
+    ASSERT_NE(at, std::string::npos) << theme;
+    std::vector<std::string> palette;
+    std::stringstream colours(theme.substr(at + key.size(), theme.find('"', at + key.size()) - at - key.size()));
+    for (std::string colour; std::getline(colours, colour, ':');) palette.push_back(colour);
+    ASSERT_EQ(palette.size(), 16u) << theme;
+    for (std::uint8_t dos = 0; dos < 16; ++dos) {
+        // The SGR of the colour as a foreground, and as a background where it can be one.
+        const std::string sgr = cellLook(Cell{'A', dos, false, static_cast<std::uint8_t>(dos & 7)});
+        const int foreground = std::stoi(sgr.substr(4, 2));
+        const int background = std::stoi(sgr.substr(7, 2));
+        const int ansi = foreground < 90 ? foreground - 30 : foreground - 90 + 8;
+        EXPECT_EQ(palette[static_cast<std::size_t>(ansi)], dosRgb[dos]) << "DOS colour " << int(dos) << ": " << sgr;
+        EXPECT_EQ(palette[static_cast<std::size_t>(background - 40)], dosRgb[dos & 7]) << "background " << int(dos & 7);
+    }
+    EXPECT_EQ(theme.find(R"({"fg": "#ffff55", "bg": "#0000aa", )"), 0u) << "yellow on blue, as play is: " << theme;
+}
+
 TEST(Asciicast, JsonStringsEscapeQuotesBackslashesAndControls) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "\"plain\""},
@@ -91,7 +118,7 @@ TEST(Asciicast, TheFirstEventDrawsEverythingAndLaterOnesWhatChanged) {
         writer.present(grid);  // the cursor alone moved
     });
     ASSERT_EQ(cast.lines.size(), 4u);
-    EXPECT_EQ(cast.lines[0], R"({"version": 2, "width": 80, "height": 25})");
+    EXPECT_EQ(cast.lines[0], R"({"version": 2, "width": 80, "height": 25, "theme": )" + asciicastTheme() + "}");
 
     const std::string& first = cast.lines[1];
     EXPECT_EQ(first.rfind(R"([0.000000, "o", "\u001b[0m\u001b[2J\u001b[1;1H\u001b[0;93;44m\"\\\u001b[0;37;40m)", 0), 0u)

@@ -124,6 +124,47 @@ TEST(CommandLine, MistakesAreRefusedWithOneLine) {
     }
 }
 
+TEST(CommandLine, LongOptionsTakeAnyUniquePrefix) {
+    const auto parsed = parseCommandLine(words({"--sco", "--al", "--ts"}));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_TRUE(parsed->scores && parsed->all && parsed->tsv);
+    const auto valued = parseCommandLine(words({"--see=9", "--rec", "a.rec", "--na", "Kim"}));
+    ASSERT_TRUE(valued.ok()) << valued.error();
+    EXPECT_EQ(valued->seed, 9u);
+    EXPECT_EQ(valued->record, "a.rec");
+    EXPECT_EQ(valued->name, "Kim");
+    // Every option of the table is taken by its name less its last letter
+    // when no other begins so, and never taken by a prefix that several begin.
+    for (const OptionRow& row : optionTable()) {
+        if (!row.takenBy(Program::terminal)) continue;
+        const std::string prefix(row.name.substr(0, row.name.size() - 1));
+        std::vector<std::string> begun;
+        for (const OptionRow& other : optionTable())
+            if (other.takenBy(Program::terminal) && other.name.starts_with(prefix))
+                begun.push_back(std::string(other.name));
+        std::vector<std::string> arguments{prefix};
+        if (!row.argument.empty()) arguments.push_back("1");
+        const auto taken = parseCommandLine(arguments);
+        if (begun.size() > 1) {
+            ASSERT_FALSE(taken.ok()) << prefix;
+            for (const std::string& name : begun)
+                EXPECT_NE(taken.error().find(name), std::string::npos) << taken.error();
+        } else if (!taken.ok()) {
+            EXPECT_EQ(taken.error().find("unknown option"), std::string::npos) << prefix << ": " << taken.error();
+            EXPECT_EQ(taken.error().find("ambiguous"), std::string::npos) << prefix << ": " << taken.error();
+        }
+    }
+    // An ambiguous prefix names every option it begins; an exact name wins.
+    const auto ambiguous = parseCommandLine(words({"--sc"}));
+    ASSERT_FALSE(ambiguous.ok());
+    EXPECT_EQ(ambiguous.error(), "option '--sc' is ambiguous: it may be --screens or --scores");
+    EXPECT_FALSE(parseCommandLine(words({"--s"})).ok());
+    EXPECT_EQ(parseCommandLine(words({"--bogus"})).error(), "unknown option '--bogus'");
+    // A prefix is a long option's only: a short option and "-" are not shortened.
+    EXPECT_FALSE(parseCommandLine(words({"-"})).ok());
+    EXPECT_FALSE(parseCommandLine(words({"--continue"})).ok()) << "the browser's options stay the browser's";
+}
+
 TEST(CommandLine, TheUsageNamesEveryOption) {
     const std::string usage = usageText();
     for (const char* option : {"--seed", "--load", "--resume", "--record", "--speak", "--replay", "--speed",
@@ -292,7 +333,7 @@ std::vector<std::string> manualSection(const std::string& heading) {
 TEST(CommandLine, TheManualListsTheTablesOptions) {
     std::string synopsis;
     for (const std::string& line : manualSection("SYNOPSIS")) synopsis += line + "\n";
-    EXPECT_EQ(synopsis, manualSynopsis()) << "the SYNOPSIS of man/grulk.6.in should read:\n" << manualSynopsis();
+    EXPECT_EQ(synopsis, manualSynopsis()) << "the SYNOPSIS of man/grulk.6 should read:\n" << manualSynopsis();
 
     std::vector<std::string> tags;
     const std::vector<std::string> options = manualSection("OPTIONS");
@@ -301,7 +342,7 @@ TEST(CommandLine, TheManualListsTheTablesOptions) {
     std::vector<std::string> wanted;
     for (const OptionRow& row : optionTable())
         if (row.takenBy(Program::terminal)) wanted.push_back(manualTag(row));
-    EXPECT_EQ(tags, wanted) << "the OPTIONS of man/grulk.6.in list an option a .TP, in the table's order";
+    EXPECT_EQ(tags, wanted) << "the OPTIONS of man/grulk.6 list an option a .TP, in the table's order";
 }
 
 }  // namespace
