@@ -330,9 +330,11 @@ std::string usageText() {
     return text;
 }
 
-Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Program program) {
+namespace {
+
+// The options as the rows read them, without the rules between them.
+Result<Options> readOptions(const std::vector<std::string>& arguments, Program program, bool& speedGiven) {
     Options options;
-    bool speedGiven = false;  // even at 1, the speed it goes anyway
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") {
             if (i + 1 < arguments.size()) return failure("unexpected argument '" + arguments[i + 1] + "'");
@@ -366,9 +368,22 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Prog
         }
         speedGiven = speedGiven || row->read == readSpeed;
     }
-    if (options.help || options.version) return options;
-    if (auto together = checkTogether(options, speedGiven); !together) return failure(together.error());
     return options;
+}
+
+}  // namespace
+
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments) {
+    bool speedGiven = false;  // even at 1, the speed it goes anyway
+    auto options = readOptions(arguments, Program::terminal, speedGiven);
+    if (!options || options->help || options->version) return options;
+    if (auto together = checkTogether(*options, speedGiven); !together) return failure(together.error());
+    return options;
+}
+
+Result<Options> parseBrowserArguments(const std::vector<std::string>& arguments) {
+    bool speedGiven = false;
+    return readOptions(arguments, Program::browser, speedGiven);
 }
 
 }  // namespace grulk

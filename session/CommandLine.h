@@ -75,8 +75,12 @@ std::span<const OptionRow> optionTable();
 // out and | between alternatives. Each name stands for itself and its value.
 std::span<const std::string_view> commandForms();
 
-// The options, or one line saying what is wrong (the caller adds the usage).
-Result<Options> parseCommandLine(const std::vector<std::string>& arguments, Program program = Program::terminal);
+// The terminal program's options, or one line saying what is wrong (the
+// caller adds the usage).
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments);
+// The browser program's: only its own rows, and no rules between them (the
+// page puts them together), so the terminal's rules stay out of its build.
+Result<Options> parseBrowserArguments(const std::vector<std::string>& arguments);
 
 // The terminal program's usage text, for --help and after a usage error.
 std::string usageText();

@@ -312,7 +312,7 @@ int playInPage(const Options& options, bool continuing) {
 int main(int argc, char** argv) {
     using namespace grulk;
     WebPlatform::handOverConstants(pageConstants());
-    const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Program::browser);
+    const auto parsed = parseBrowserArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
         jsEnded(2, parsed.error().c_str());
         return 2;

@@ -243,9 +243,7 @@ TEST(CommandLine, TheBoardsOptionsGoWithTheirCalls) {
 }
 
 TEST(CommandLine, TheBrowserTakesItsOwnOptions) {
-    const auto page = [](std::initializer_list<const char*> list) {
-        return parseCommandLine(words(list), Program::browser);
-    };
+    const auto page = [](std::initializer_list<const char*> list) { return parseBrowserArguments(words(list)); };
     const auto continued = page({"--continue"});
     ASSERT_TRUE(continued.ok()) << continued.error();
     EXPECT_TRUE(continued->continueInPlay);
