@@ -39,6 +39,7 @@ bench:
 	./build/bench/grulk_terminal_bench ./build/grulk
 	./build/bench/grulk_kept_games_bench ./build/grulk
 	./build/bench/grulk_board_bench tests/replays/death.rec
+	python3 bench/board_scale.py ./build/grulk-server ./build/bench/grulk_board_bench tests/replays/death.rec
 	@bash -c 'time (for i in $$(seq 300); do ./build/grulk --replay tests/replays/death.rec --screens >/dev/null; done)' 2>&1 | grep real | sed 's/^/300 replays with --screens: /'
 	./build/bench/grulk_slow_clients 32
 

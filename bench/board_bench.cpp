@@ -1,7 +1,8 @@
 // The board's costs: verified games a second on one core (in process and in
 // a child of its own, as the server runs them), and the database's p99 for a
-// game sent and a page listed once it holds 100,000 games.
-// Usage: grulk_board_bench RECORDING [GAMES]
+// game sent and a page listed once it holds 100,000 games, on SQLite in a
+// temporary folder or on the database given (an empty PostgreSQL database).
+// Usage: grulk_board_bench RECORDING [GAMES [DATABASE]]
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,14 +32,17 @@ double p99(std::vector<double> times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return std::fputs("usage: grulk_board_bench RECORDING [GAMES]\n", stderr), 2;
+    if (argc < 2) return std::fputs("usage: grulk_board_bench RECORDING [GAMES [DATABASE]]\n", stderr), 2;
     std::ifstream in(argv[1], std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string recording = text.str();
     const int games = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const std::string database = argc > 3 ? argv[3] : "";
 
+    // Verification costs the same whatever the database: measured with SQLite's run.
     for (const bool child : {false, true}) {
+        if (!database.empty()) break;
         const int rounds = 300;
         const auto start = Clock::now();
         for (int i = 0; i < rounds; ++i)
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/grulk-board-bench-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     {
-        auto board = Board::open(std::string(folder) + "/board.sqlite");
+        auto board = Board::open(database.empty() ? std::string(folder) + "/board.sqlite" : database);
         if (!board) return std::fprintf(stderr, "%s\n", board.error().c_str()), 1;
         std::vector<double> adds, lists;
         std::vector<std::string> secrets(100);
@@ -79,8 +83,9 @@ int main(int argc, char** argv) {
             }
         }
         std::vector<double> late(adds.end() - std::min<std::ptrdiff_t>(1000, adds.size()), adds.end());
-        std::printf("the board at %d games: p99 of a game kept %.2f ms (last 1000: %.2f ms), of a page %.2f ms\n",
-                    games, p99(adds) * 1000, p99(late) * 1000, p99(lists) * 1000);
+        std::printf("the board on %s at %d games: p99 of a game kept %.2f ms (last 1000: %.2f ms), of a page %.2f ms\n",
+                    database.empty() ? "SQLite" : "PostgreSQL", games, p99(adds) * 1000, p99(late) * 1000,
+                    p99(lists) * 1000);
     }
     std::filesystem::remove_all(folder);
     return 0;

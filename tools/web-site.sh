@@ -16,11 +16,15 @@ rm -rf "$site"
 mkdir -p "$site"
 cp web/index.html web/sw.js web/manifest.webmanifest "$out/grulk_web.js" "$out/grulk_web.wasm" "$site/"
 # The page's own modules in one minified module (Debian's esbuild): one load
-# instead of a chain of them. Emscripten's glue stays a file of its own, which
-# the page loads beside it; the service worker stays as written (its version
-# and file list are filled in below).
-esbuild web/main.js --bundle --format=esm --minify --external:./grulk_web.js \
-  --log-level=warning --outfile="$site/main.js"
+# instead of a chain of them. The shared board's module, imported only when a
+# board answers, is split into a chunk of its own in later/, outside the first
+# load (the modules of the first load are the ones index.html preloads).
+# Emscripten's glue stays a file of its own, which the page loads beside it;
+# the service worker stays as written (its version and file list are filled
+# in below).
+esbuild web/main.js --bundle --splitting --chunk-names='later/[name]-[hash]' --format=esm --minify \
+  --external:./grulk_web.js \
+  --log-level=warning --outdir="$site"
 # Emscripten's glue comes with its blanks taken out only: minified too.
 esbuild "$site/grulk_web.js" --format=esm --minify --log-level=warning --allow-overwrite --outfile="$site/grulk_web.js"
 esbuild web/grulk.css --minify --log-level=warning --outfile="$site/grulk.css"
@@ -69,12 +73,13 @@ mkdir -p "$site/$code"
 for file in "$site"/*.js "$site"/grulk_web.wasm "$site"/grulk.css "$site"/grulk-mono.woff2; do
   [ "$(basename "$file")" = sw.js ] || mv "$file" "$site/$code/"
 done
+mv "$site/later" "$site/$code/"
 list=$(cd "$site" && find . -type f ! -name sw.js | LC_ALL=C sort | sed 's|^\./||; s|.*|"&"|' | paste -sd, -)
 sed -i "s/@VERSION@/$version/; s|@CODE@|$code|g" "$site/index.html"
 sed -i "s/@VERSION@/$version/; s|@FILES@|\"./\",$list|" "$site/sw.js"
 
 for file in "$site"/*.html "$site"/*.js "$site"/*.webmanifest "$site"/*.svg "$site"/*.txt \
-  "$site/$code"/*.css "$site/$code"/*.js "$site/$code"/*.wasm; do
+  "$site/$code"/*.css "$site/$code"/*.js "$site/$code"/later/*.js "$site/$code"/*.wasm; do
   brotli -q 11 -f -k "$file"
   gzip -9 -n -f -k "$file"
 done

@@ -1,7 +1,7 @@
 // The page around the game: starts it (a new game, a seed's, the kept game, a
 // recording); what the game calls on the page is in protocol.js.
 import { listen } from "./keyboard.js";
-import { loadGame, runGame } from "./protocol.js";
+import { hooks, loadGame, runGame } from "./protocol.js";
 import { replayResult, startReplay, startWatching } from "./replay.js";
 import { claim, keptGames, listSaves } from "./saves.js";
 import { keepRecordings, listBest } from "./scores.js";
@@ -134,6 +134,11 @@ function offer(games, run, declineText) {
   });
 }
 
+// The shared board, when the server of this page keeps one: its code loads only then.
+const board = fetch("api/daily").then((response) => response.json())
+  .then((daily) => import("./board.js").then((module) => module.attach(daily, { say, storage, startWatching, startGame, hooks })))
+  .catch(() => { byId("board-none").hidden = false; return null; });
+
 async function start() {
   listSaves().catch(() => {});
   listBest().catch(() => {});
@@ -141,6 +146,7 @@ async function start() {
   if (document.fullscreenEnabled) byId("fullscreen").hidden = false;
   await fitted;  // the controls above are in place for the first drawing; the game waits
   if (query.has("watch")) return watch(query.get("watch"));
+  if (query.has("board-game")) return (await board)?.watch(query.get("board-game")) ?? say("There is no shared board here.");
   let seed = query.get("seed");
   let run;
   let declineText = "Start a new game";

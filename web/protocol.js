@@ -44,6 +44,7 @@ function notify(kind, text) {
       break;
     case "loaded":
       say(`Loaded ${text}`);
+      origin = "loaded";
       showSeed(null);
       break;
     case "seed":
@@ -52,6 +53,7 @@ function notify(kind, text) {
       break;
     case "resumed-from-text":
       say("This version could not replay the game: it goes on from its saved text.");
+      origin = "text";
       showSeed(null);
       break;
     case "score":
@@ -64,6 +66,9 @@ function notify(kind, text) {
 }
 
 let afterGame = null;  // the score and place of the game that has just ended, once kept
+let origin = "new";    // "loaded" or "text" when the game cannot be replayed from its seed
+// What else the page does after an ending (the shared board's offer to send).
+export const hooks = { ended: null };
 
 // ---- The game's calls to the page.
 const page = {
@@ -105,7 +110,10 @@ const page = {
     again.focus();
     if (message) say(message);
     const told = !message && afterGame ? afterGame.catch(() => null).then(sayEnd) : Promise.resolve();
-    told.then(() => { document.body.dataset.ended = String(status); });
+    told.then(async () => {
+      if (!message && hooks.ended) hooks.ended(await afterGame?.catch(() => null) ?? null, origin);
+      document.body.dataset.ended = String(status);
+    });
   },
 };
 

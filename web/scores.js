@@ -61,7 +61,7 @@ export const scores = {
     const { all, ranked } = await rankedScores();
     const [, ending, , score] = fields(record);
     const place = ranked.findIndex((index) => all[index].key === key) + 1;
-    return { ending, score, place, games: all.length };
+    return { ending, score, place, games: all.length, recording: name };
   },
 };
 

@@ -33,10 +33,20 @@ function get(url, headers = {}) {
 
 // The folder of the site's code: the modules, the glue and its WebAssembly, the style and the font.
 const codeOf = (folder) => path.join("v", fs.readdirSync(path.join(folder, "v"))[0]);
+// A module of the site's code and those it imports statically (not import()).
+function staticModules(name, seen = new Set()) {
+  if (seen.has(name)) return [...seen];
+  seen.add(name);
+  const code = fs.readFileSync(path.join(site, codeOf(site), name), "utf8");
+  for (const [, imported] of code.matchAll(/(?:\bfrom|\bimport)\s*["']\.\/([^"']+\.js)["']/g))
+    if (imported !== "grulk_web.js") staticModules(imported, seen);
+  return [...seen];
+}
 const inSite = (name) => (fs.existsSync(path.join(site, name)) ? name : path.join(codeOf(site), name));
 
 test("every text and WebAssembly file is there as .br and .gz; the first load is at most 90 KB; the server sends them encoded", async () => {
-  const files = [...fs.readdirSync(site), ...fs.readdirSync(path.join(site, codeOf(site)))]
+  const files = [...fs.readdirSync(site), ...fs.readdirSync(path.join(site, codeOf(site))),
+    ...fs.readdirSync(path.join(site, codeOf(site), "later")).map((name) => path.join("later", name))]
     .filter((name) => compressible.includes(path.extname(name)));
   assert.ok(files.includes("grulk_web.wasm") && files.includes("main.js") && files.includes("index.html"));
   for (const name of files) {
@@ -44,9 +54,12 @@ test("every text and WebAssembly file is there as .br and .gz; the first load is
     assert.deepEqual(zlib.brotliDecompressSync(fs.readFileSync(path.join(site, `${inSite(name)}.br`))), bytes, `${name}.br`);
     assert.deepEqual(zlib.gunzipSync(fs.readFileSync(path.join(site, `${inSite(name)}.gz`))), bytes, `${name}.gz`);
   }
-  // The first load: the page, its style and modules, the glue, the WebAssembly and the font.
-  const first = ["index.html", "grulk.css",
-    ...fs.readdirSync(path.join(site, codeOf(site))).filter((n) => n.endsWith(".js") && n !== "sw.js"), "grulk_web.wasm"];
+  // The first load: the page, its style, the main module and what it imports
+  // statically, the glue, the WebAssembly and the font. A module imported
+  // only once a shared board answers (a chunk of its own) is not in it.
+  const first = ["index.html", "grulk.css", ...staticModules("main.js"), "grulk_web.js", "grulk_web.wasm"];
+  assert.ok(fs.readdirSync(path.join(site, codeOf(site), "later")).some((n) => /^board-.*\.js$/.test(n)), "the board's chunk");
+  assert.ok(!first.some((n) => n.startsWith("later/")), "the board's chunk is not in the first load");
   let total = fs.statSync(path.join(site, inSite("grulk-mono.woff2"))).size;
   for (const name of first) total += fs.statSync(path.join(site, `${inSite(name)}.br`)).size;
   console.log(`the first load: ${total} bytes brotli`);
@@ -133,7 +146,9 @@ test("installable: a manifest with the icons at 192 and 512, and a favicon", asy
   const server = await serve(site);
   const page = await chromium.browser.newPage();
   const missing = [];
-  page.on("response", (response) => { if (response.status() >= 400) missing.push(response.url()); });
+  // The page asks for a shared board (api/daily), which a plain host has not: that is no missing file.
+  const boardProbe = (url) => new URL(url).pathname === "/api/daily";
+  page.on("response", (response) => { if (response.status() >= 400 && !boardProbe(response.url())) missing.push(response.url()); });
   try {
     await page.goto(`${server.origin}/?seed=902`);
     await passOffer(page);
