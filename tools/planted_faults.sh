@@ -26,11 +26,14 @@ done
 shift $((OPTIND - 1))
 only=("$@")
 
-# The three unit tests that wait on locks held by another process: they test
-# the file door, where no fault of the table is planted, and take seven
-# seconds of every run.
+# The unit tests that wait on locks held by another process, on a stalled
+# reader, or on many processes keeping games at once: they test the file door
+# and the kept games' store, where no fault of the table is planted, and take
+# twenty seconds of every run.
 slow_tests=FileDoorTest.ALockHeldElsewhereNeverHoldsTheGame:FileDoorTest.TheScoreListReadsEveryLine
-slow_tests+=:SavedGameTest.AFileLockedByAnotherProgramIsRefused
+slow_tests+=:SavedGameTest.AFileLockedByAnotherProgramIsRefused:FileDoorTest.AWriteToAReaderThatTakesNothingEnds
+slow_tests+=:KeptGamesTest.EightGamesEndingTogetherAreAllKept:KeptGamesTest.WritersKilledInALoopLoseNothingTheyTold
+slow_tests+=:KeptGamesTest.EachFaultOfTheStoreIsToldAndWhatIsNotOursLeft
 test_timeout=60
 
 work=$(mktemp -d /tmp/grulk-faults.XXXXXX)
