@@ -198,7 +198,10 @@ TEST(Verify, AReplayOverItsCpuEndsOnlyItself) {
     const auto overrun = verifyInChild(slow, std::chrono::milliseconds(1));
     ASSERT_FALSE(overrun);
     EXPECT_NE(overrun.error().find("CPU"), std::string::npos) << overrun.error();
-    EXPECT_TRUE(verifyInChild(slow));  // and this process goes on
+    // And this process goes on: the same game verifies in a child with time for it (a sanitizer
+    // build takes several times the second the board allows).
+    const auto again = verifyInChild(slow, std::chrono::seconds(30));
+    EXPECT_TRUE(again) << again.error();
 }
 
 TEST(Board, KeepsAGameOnceUnderOneNameWithItsSecret) {
