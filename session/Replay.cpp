@@ -1,5 +1,7 @@
 #include "session/Replay.h"
 
+#include <optional>
+
 #include "session/Session.h"
 
 namespace grulk {
@@ -11,7 +13,16 @@ ReplayOutcome replayRecording(std::FILE* in, ReplayView& view,
     if (!start) return {1, replayStopped(start.error())};
     ReplayPlatform replay(in, view, *start);
     replay.onSave = onSave;
-    const SessionEnd end = runSession(replay, *start, hooks);
+    bool ended = false;
+    SessionHooks heard = hooks;
+    heard.onEnding = [&](const GameState& state, Ending ending, std::optional<std::uint32_t> seed) {
+        ended = true;
+        if (hooks.onEnding) hooks.onEnding(state, ending, seed);
+    };
+    const SessionEnd end = runSession(replay, *start, heard);
+    // A shared board keeps a game only up to its ending screen: once the
+    // ending was shown, the game is whole, not cut short.
+    if (ended && end.failure == replayCutShort) return {};
     // The replay stopped, or its recording ended before the game did.
     if (!end.failure.empty()) return {end.exit.status, end.failure};
     if (const auto finished = replay.finish(end.exit); !finished) return {1, replayStopped(finished.error())};

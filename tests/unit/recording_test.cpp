@@ -3,6 +3,7 @@
 #include "recording/Recording.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "console/Console.h"
 #include "session/Replay.h"
@@ -178,6 +179,31 @@ TEST(Recording, ARecordingCutShortReplaysToItsLastEvent) {
     EXPECT_TRUE(replayed.cutShort);
     ASSERT_FALSE(replayed.screens.empty());
     EXPECT_NE(replayed.screens.back().find("Enter your Command."), std::string::npos);
+}
+
+// A shared board keeps a game's recording only up to its ending screen.
+TEST(Recording, ARecordingKeptUpToItsEndingReplaysAsWhole) {
+    ScriptedPlatform platform;
+    std::string recording = recordedGame(platform, 7);
+    long endingAt = -1;
+    std::FILE* in = fmemopen(recording.data(), recording.size(), "r");
+    KeptScreens whole;
+    SessionHooks hooks;
+    hooks.onEnding = [&](const GameState&, Ending, std::optional<std::uint32_t>) { endingAt = std::ftell(in); };
+    ASSERT_EQ(replayRecording(in, whole, {}, hooks).status, 0);
+    std::fclose(in);
+    ASSERT_GT(endingAt, 0);
+
+    std::string kept = recording.substr(0, static_cast<std::size_t>(endingAt));
+    in = fmemopen(kept.data(), kept.size(), "r");
+    KeptScreens view;
+    const ReplayOutcome outcome = replayRecording(in, view);
+    std::fclose(in);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.message, "");
+    ASSERT_FALSE(view.screens.empty());
+    ASSERT_LT(view.screens.size(), whole.screens.size());
+    for (std::size_t i = 0; i < view.screens.size(); ++i) EXPECT_EQ(view.screens[i], whole.screens[i]) << i;
 }
 
 TEST(Recording, TheReplayDriverSaysWhyItStopped) {

@@ -125,9 +125,10 @@ db.commit()`, path.join(work, "board", "board.sqlite"), yesterday]);
     await page.click('#watch button[data-speed="16"]');
     await page.waitForFunction(() => document.body.dataset.replayed, { timeout: 20000 });
     // The board keeps a recording up to its ending screen (what follows may
-    // name the player): the watch shows that screen, and stops there.
+    // name the player): the watch shows that screen, and ends there as a
+    // whole game, not as one cut short.
     assert.match(await screenText(page), /Do you want a printout\?/);
-    assert.match(await text(page, "#status"), /recording ends here/);
+    assert.match(await text(page, "#status"), /The recording has ended\./);
   } finally {
     await page.close();
   }
