@@ -141,6 +141,13 @@ export async function runGame(args) {
 // The game's module fetched and compiled at once: a page runs the code of its own build only.
 loadGame();
 
+// A text the game answers, taken from its memory and freed.
+function answered(module, pointer) {
+  const text = module.UTF8ToString(pointer);
+  module._free(pointer);
+  return text;
+}
+
 // The kept games, for score lines in the order they were played: the score
 // file's header, the lines' indexes in the list's order (ranked), and the
 // indexes of those whose recordings stay (kept).
@@ -152,7 +159,15 @@ export async function keptGames(lines) {
   module.stringToUTF8(text, input, size);
   const answer = module._grulkKeptGames(input);
   module._free(input);
-  const json = module.UTF8ToString(answer);
-  module._free(answer);
-  return JSON.parse(json);
+  return JSON.parse(answered(module, answer));
+}
+
+// Why the game would not load these bytes as a saved game; "" when it would.
+export async function savedGameProblem(bytes) {
+  const module = await loadGame();
+  const input = module._malloc(bytes.length + 1);
+  module.HEAPU8.set(bytes, input);
+  const answer = module._grulkSavedGameProblem(input, bytes.length);
+  module._free(input);
+  return answered(module, answer);
 }

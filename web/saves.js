@@ -4,6 +4,7 @@
 // games to download, upload or delete.
 import { constants, constantsKnown } from "./constants.js";
 import { typeCommand } from "./keyboard.js";
+import { savedGameProblem } from "./protocol.js";
 import { say } from "./status.js";
 import { storage } from "./storage.js";
 
@@ -165,13 +166,6 @@ export async function listSaves() {
   }
 }
 
-// A saved game's shape: 541 lines, each ended by CR LF, the first one of 20 items.
-function isSavedGame(bytes) {
-  const lines = new TextDecoder("latin1").decode(bytes).split("\r\n");
-  return lines.length === 542 && lines[541] === "" && !lines.some((line) => line.includes("\n")) &&
-    lines[0].split(",").length >= 20;
-}
-
 document.getElementById("upload").addEventListener("change", async (event) => {
   const file = event.target.files[0];
   event.target.value = "";
@@ -183,8 +177,9 @@ document.getElementById("upload").addEventListener("change", async (event) => {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (!isSavedGame(bytes)) {
-    say(`${file.name} is not a saved game: one has 541 lines, each ended by CR LF.`);
+  const problem = await savedGameProblem(bytes);
+  if (problem) {
+    say(`${file.name} is not a saved game: ${problem}.`);
     return;
   }
   const existing = await storage.get("saves", file.name);

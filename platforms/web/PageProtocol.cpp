@@ -75,9 +75,20 @@ EM_JS(void, jsReplayed, (const char* screens, const char* message),
 EM_JS(void, jsEnded, (int status, const char* message), { Module.page.ended(status, UTF8ToString(message)); });
 // clang-format on
 
-extern "C" EMSCRIPTEN_KEEPALIVE char* grulkKeptGames(const char* lines) {
-    const std::string answer = grulk::keptGamesJson(lines);
+namespace {
+
+// An answer to the page, malloc'd: the page frees it.
+char* copied(const std::string& answer) {
     char* copy = static_cast<char*>(std::malloc(answer.size() + 1));
     std::memcpy(copy, answer.c_str(), answer.size() + 1);
     return copy;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* grulkKeptGames(const char* lines) { return copied(grulk::keptGamesJson(lines)); }
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* grulkSavedGameProblem(const void* bytes, int length) {
+    const char* first = static_cast<const char*>(bytes);
+    return copied(grulk::savedGameProblem(std::string(first, static_cast<std::size_t>(length))));
 }

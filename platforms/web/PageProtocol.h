@@ -72,11 +72,17 @@ void jsEnded(int status, const char* message);
 // object, malloc'd: the score file's header, the lines' indexes in the
 // list's order, and the indexes of the games whose recordings are kept.
 char* grulkKeptGames(const char* lines);
+// Whether the game would load these bytes as a saved game: "" when it would,
+// else why not, in the words a load that refuses them shows; malloc'd. It
+// never waits, so the page may call it while the game waits for the page.
+char* grulkSavedGameProblem(const void* bytes, int length);
 }
 
 namespace grulk {
 
 // What grulkKeptGames answers, computed by the program.
 std::string keptGamesJson(const std::string& lines);
+// What grulkSavedGameProblem answers, computed by the program.
+std::string savedGameProblem(const std::string& bytes);
 
 }  // namespace grulk

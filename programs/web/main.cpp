@@ -81,6 +81,14 @@ std::string keptGamesJson(const std::string& text) {
     return "{\"header\":" + jsonString(scoresHeader) + ",\"ranked\":[" + order + "],\"kept\":[" + kept + "]}";
 }
 
+// The check of a load, on bytes the page holds: the records it fills are
+// thrown away.
+std::string savedGameProblem(const std::string& bytes) {
+    GameState state;
+    LevelMap map;
+    return readSavedGameText(bytes, state, map);
+}
+
 namespace {
 
 // Shows the replay in the page and keeps its screens as the terminal build

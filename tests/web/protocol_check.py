@@ -76,7 +76,7 @@ def problems(sources):
         found.append(f"the game exports {name}, which web/protocol.js never calls")
 
     runtime = link_list(cmake, "EXPORTED_RUNTIME_METHODS")
-    for name in sorted(set(re.findall(r"\bmodule\.([A-Za-z]\w*)\(", page_js)) - runtime):
+    for name in sorted(set(re.findall(r"\bmodule\.([A-Za-z]\w*)", page_js)) - runtime):
         found.append(f"web/protocol.js uses the module's {name}, which EXPORTED_RUNTIME_METHODS lacks")
     runtime_in_imports = set(re.findall(r"\b(UTF8ToString|stringToUTF8|lengthBytesUTF8|setValue)\(", imports_cpp))
     for name in sorted(runtime_in_imports - runtime):
@@ -112,6 +112,7 @@ def planted(sources):
         "an import not listed": change("header", "void jsBell();", ""),
         "an export the page calls renamed": change("imports", "grulkKeptGames(", "grulkKeptGame("),
         "a runtime method not exported": change("cmake", "callMain,", ""),
+        "the memory's view not exported": change("cmake", ",HEAPU8", ""),
         "an incoming setting not allowed": change("cmake", "noInitialRun,", ""),
         "an import outside the protocol": elsewhere("programs/web/main.cpp", "EM_JS(void, jsBeep, (), {});"),
         "the page calling the game from another module": elsewhere("web/scores.js", "Module.page.bell();"),

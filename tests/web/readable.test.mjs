@@ -182,7 +182,7 @@ test("names: every control a finger's size on a phone, touch keys named by their
   await close();
 });
 
-test("a saved game's Load loads it at the command prompt; an upload that is not a saved game is refused at once", async () => {
+test("a saved game's Load loads it at the command prompt; an upload the game would not load is refused with its reason", async () => {
   const { page, close } = await fresh((page) => page.setViewport({ width: 1280, height: 800 }));
   await page.goto(`${server.origin}/?seed=2405`);
   await passOffer(page);
@@ -209,21 +209,44 @@ test("a saved game's Load loads it at the command prompt; an upload that is not 
 
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "grulk-upload-"));
   const saved = await page.evaluate(async () => [...await grulkTest.storage.get("saves", "listed.grk")]);
-  const files = {
-    "notes.txt": Buffer.from("not a game\n"),
-    "unix.grk": Buffer.from(Buffer.from(saved).toString("latin1").replaceAll("\r\n", "\n"), "latin1"),
-    "short.grk": Buffer.from(saved.slice(0, saved.length - 10)),
+  const savedText = Buffer.from(saved).toString("latin1");
+  // The file with one item of its first line (strength, speed, room...) replaced.
+  const withItem = (index, item) => {
+    const [first, ...rest] = savedText.split("\r\n");
+    const items = first.split(",");
+    items[index] = item;
+    return Buffer.from([items.join(","), ...rest].join("\r\n"), "latin1");
   };
-  for (const [name, bytes] of Object.entries(files)) {
+  // Each file, and the game's reason for not loading it ("" when it loads).
+  const uploads = [
+    ["notes.txt", Buffer.from("not a game\n"), "Not a valid saved game"],
+    ["empty.grk", Buffer.alloc(0), "Input past end of file"],
+    ["short.grk", Buffer.from(saved.slice(0, saved.length - 10)), "Input past end of file"],
+    ["no-room.grk", withItem(2, "0"), "Not a valid saved game"],
+    ["lettered.grk", withItem(0, "x7"), "Not a valid saved game"],
+    ["copy.grk", Buffer.from(saved), ""],
+    // The game reads lines ended by LF alone as well.
+    ["unix.grk", Buffer.from(savedText.replaceAll("\r\n", "\n"), "latin1"), ""],
+  ];
+  for (const [name, bytes, reason] of uploads) {
     fs.writeFileSync(path.join(folder, name), bytes);
     await (await page.$("#upload")).uploadFile(path.join(folder, name));
     await page.waitForFunction((n) => document.getElementById("status").textContent.startsWith(n), {}, name);
-    assert.match(await status(), new RegExp(`^${name.replace(".", "\\.")} is not a saved game`));
-    assert.equal(await page.evaluate((n) => grulkTest.storage.get("saves", n), name), undefined, `${name} was kept`);
+    const kept = await page.evaluate(async (n) => {
+      const bytes = await grulkTest.storage.get("saves", n);
+      return bytes && [...bytes];
+    }, name);
+    if (reason) {
+      assert.equal(await status(), `${name} is not a saved game: ${reason}.`);
+      assert.equal(kept, undefined, `${name} was kept`);
+    } else {
+      assert.equal(await status(), `${name} is saved here; L and its name load it.`);
+      assert.deepEqual(kept, [...bytes], name);
+    }
   }
-  fs.writeFileSync(path.join(folder, "copy.grk"), Buffer.from(saved));
-  await (await page.$("#upload")).uploadFile(path.join(folder, "copy.grk"));
-  await page.waitForFunction(() => document.getElementById("saves").textContent.includes("copy.grk"));
+  await page.waitForFunction(() => document.getElementById("saves").textContent.includes("unix.grk"));
+  await page.click(`#saves button[aria-label="Load unix.grk"]`);
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Loaded unix.grk");
   fs.rmSync(folder, { recursive: true, force: true });
   await close();
 });
