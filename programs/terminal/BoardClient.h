@@ -1,15 +1,13 @@
 // The terminal's side of a shared board: its address, one HTTP call to it
 // (https through OpenSSL, plain http only to this machine, since a name's
-// secret travels), and the JSON its answers hold.
+// secret travels). Its answers are JSON, for readJson (console/JsonText.h).
 #pragma once
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "console/JsonText.h"
 #include "console/Result.h"
 
 namespace grulk {
@@ -46,20 +44,5 @@ struct BoardRequest {
 // One request and its answer; a failure to reach the board, to speak TLS
 // with it or an answer that did not come in time is a Failure naming it.
 Result<BoardAnswer> callBoard(const BoardAddress& address, const BoardRequest& request);
-
-// A JSON value as the board's answers hold them.
-struct JsonValue {
-    enum class Kind { null, boolean, number, string, array, object } kind = Kind::null;
-    std::string text;  // a string's, a number's digits, "true" or "false"
-    std::vector<JsonValue> items;
-    std::map<std::string, JsonValue> members;
-
-    // A member, or a null value when there is none.
-    const JsonValue& operator[](const std::string& name) const;
-    std::optional<long long> whole() const;
-};
-
-// The value, or nullopt unless the text is one JSON value (nested at most 32 deep).
-std::optional<JsonValue> readJson(const std::string& text);
 
 }  // namespace grulk

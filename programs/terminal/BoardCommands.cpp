@@ -134,7 +134,7 @@ std::optional<JsonValue> askBoard(const BoardAddress& address, const BoardReques
         say("the board at " + address.text + " gave an answer that is not JSON");
         return std::nullopt;
     }
-    return body;
+    return std::move(*body);
 }
 
 struct Day {

@@ -112,6 +112,30 @@ TEST(Json, ReadsOneFlatObjectAndRefusesAnythingElse) {
         EXPECT_FALSE(readJsonObject(bad)) << bad;
 }
 
+TEST(Json, ANumberIsWholeAndAtMost20CharactersWithTheSign) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"n":007})", "007"},
+        {R"({"n":-0})", "-0"},
+        {R"({"n":12345678901234567890})", "12345678901234567890"},
+        {R"({"n":-1234567890123456789})", "-1234567890123456789"},
+        {R"({"n":123456789012345678901})", nullptr},
+        {R"({"n":-12345678901234567890})", nullptr},
+        {R"({"n":1.5})", nullptr},
+        {R"({"n":1e3})", nullptr},
+        {R"({"n":null})", nullptr},
+        {R"({"n":["1"]})", nullptr},
+    };
+    for (const auto& [text, number] : cases) {
+        const auto read = readJsonObject(text);
+        if (number == nullptr) {
+            EXPECT_FALSE(read) << text;
+            continue;
+        }
+        ASSERT_TRUE(read) << text << ": " << read.error();
+        EXPECT_EQ(read->at("n"), number) << text;
+    }
+}
+
 TEST(Secrets, AreFreshHashedAndTheDaySeedIsKeyed) {
     EXPECT_EQ(newSecret().size(), 32U);
     EXPECT_NE(newSecret(), newSecret());

@@ -75,23 +75,6 @@ TEST(BoardClient, OnlyGamesThatReadNoFileAreForTheBoard) {
     EXPECT_FALSE(whyNotSendable(head + "load -\n0.2 key :read\n" + play));
 }
 
-TEST(BoardClient, ReadsTheBoardsJsonAndRefusesAnythingElse) {
-    const auto page = readJson(
-        R"({"games":[{"place":1,"name":"A \"b\"\u00e9","score":12.5,"furtherTry":true},{"place":2}],"x":null})");
-    ASSERT_TRUE(page);
-    const JsonValue& games = (*page)["games"];
-    ASSERT_EQ(games.items.size(), 2U);
-    EXPECT_EQ(games.items[0]["place"].whole(), 1);
-    EXPECT_EQ(games.items[0]["name"].text, "A \"b\"\xC3\xA9");
-    EXPECT_EQ(games.items[0]["score"].text, "12.5");
-    EXPECT_FALSE(games.items[0]["score"].whole());
-    EXPECT_EQ(games.items[0]["furtherTry"].text, "true");
-    EXPECT_EQ(games.items[1]["missing"].kind, JsonValue::Kind::null);
-    for (const char* bad : {"", "{", "{\"a\":1", "{\"a\" 1}", "[1,]", "{\"a\":1} x", "\"open", "{\"a\":\"\\u12\"}",
-                            "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"})
-        EXPECT_FALSE(readJson(bad)) << bad;
-}
-
 TEST(BoardClient, TheNamesSecretsAreKeptInAPrivateFile) {
     char folder[] = "/tmp/grulk-names-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
