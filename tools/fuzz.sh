@@ -13,6 +13,7 @@ targets=(
   "saved_game_fuzz|tests/support/fixtures/*.grk"
   "recording_fuzz|tests/replays/*.rec"
   "kept_games_fuzz|fuzz/corpus/kept_games/*"
+  "json_fuzz|fuzz/corpus/json/*"
 )
 share=$((seconds / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1
