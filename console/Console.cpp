@@ -165,9 +165,9 @@ void Console::inputLine(float& target, bool askMark) { readAcceptedLine(askMark,
 void Console::printerText(std::string_view text, bool lineEnd) {
     printerLine_ += text;
     if (!lineEnd) return;
-    const std::string error = platform_.printLine(printerLine_);
+    const Result<void> printed = platform_.printLine(printerLine_);
     printerLine_.clear();
-    if (!error.empty()) failureReport(error, "printReport");
+    if (!printed) failureReport(printed.error(), "printReport");
 }
 
 void Console::printerNumber(float value, bool lineEnd) { printerText(screenNumber(value), lineEnd); }

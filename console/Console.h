@@ -53,11 +53,11 @@ public:
     float randomUniform() { return platform_.randomUniform(); }
     RandomSource& random() { return platform_; }
 
-    FileRead readFile(const std::string& name, std::size_t limit) { return platform_.readFile(name, limit); }
-    std::string replaceFile(const std::string& name, const std::string& bytes) {
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) { return platform_.readFile(name, limit); }
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) {
         return platform_.replaceFile(name, bytes);
     }
-    std::string removeFile(const std::string& name) { return platform_.removeFile(name); }
+    Result<void> removeFile(const std::string& name) { return platform_.removeFile(name); }
 
     // Tells the platform, and whoever listens to this console, of an event.
     void notify(const Event& event) {

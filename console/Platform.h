@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "console/Result.h"
 
 namespace grulk {
 
@@ -47,12 +50,18 @@ struct ProgramExit {
     std::string reason = {};
 };
 
-// The bytes of a file, or the error text for the player.
-struct FileRead {
+// The bytes of a file read.
+struct FileBytes {
     std::string bytes;
-    std::string error;
     bool truncated = false;  // the file held more than the limit
 };
+
+// How a call went that says its failure as a text, empty on success (the
+// file door, the page, a recording).
+inline Result<void> resultOfErrorText(std::string errorText) {
+    if (errorText.empty()) return {};
+    return failure(std::move(errorText));
+}
 
 // Uniform draws in [0, 1), the only thing level generation needs from outside.
 class RandomSource {
@@ -83,11 +92,11 @@ class Files {
 public:
     virtual ~Files() = default;
     // At most `limit` bytes of the named file.
-    virtual FileRead readFile(const std::string& name, std::size_t limit) = 0;
-    // Puts bytes in the named file, whole or not at all; the error text, empty on success.
-    virtual std::string replaceFile(const std::string& name, const std::string& bytes) = 0;
-    // Removes the named file; the error text, empty on success.
-    virtual std::string removeFile(const std::string& name) = 0;
+    virtual Result<FileBytes> readFile(const std::string& name, std::size_t limit) = 0;
+    // Puts bytes in the named file, whole or not at all.
+    virtual Result<void> replaceFile(const std::string& name, const std::string& bytes) = 0;
+    // Removes the named file.
+    virtual Result<void> removeFile(const std::string& name) = 0;
 };
 
 class Platform : public RandomSource, public Files {
@@ -107,8 +116,8 @@ public:
     virtual double clockSeconds() = 0;
     // Starts the random source (see GameRandom) from this seed.
     virtual void seedRandom(std::uint32_t seed) = 0;
-    // Sends one finished line to the printer; the error text, empty when printed.
-    virtual std::string printLine(const std::string& line) = 0;
+    // Sends one finished line to the printer.
+    virtual Result<void> printLine(const std::string& line) = 0;
     // Hears of an event of the game; most backends have no use for it.
     virtual void notify(const Event& event) { (void)event; }
 };

@@ -114,32 +114,36 @@ double RecordingPlatform::clockSeconds() {
     return value;
 }
 
-std::string RecordingPlatform::printLine(const std::string& line) {
-    std::string error = inner_.printLine(line);
-    if (error.empty()) write("print ok");
-    else if (error == fileErrors::deviceFault) write("print failed");
-    else write("print error " + escapeField(error));
-    return error;
+Result<void> RecordingPlatform::printLine(const std::string& line) {
+    Result<void> printed = inner_.printLine(line);
+    if (printed) write("print ok");
+    else if (printed.error() == fileErrors::deviceFault) write("print failed");
+    else write("print error " + escapeField(printed.error()));
+    return printed;
 }
 
-FileRead RecordingPlatform::readFile(const std::string& name, std::size_t limit) {
-    FileRead file = inner_.readFile(name, limit);
-    if (!file.error.empty()) write("read " + escapeField(name) + " error " + escapeField(file.error));
-    else write("read " + escapeField(name) + (file.truncated ? " truncated " : " ok ") + escapeField(file.bytes));
+Result<FileBytes> RecordingPlatform::readFile(const std::string& name, std::size_t limit) {
+    Result<FileBytes> file = inner_.readFile(name, limit);
+    if (!file) {
+        write("read " + escapeField(name) + " error " + escapeField(file.error()));
+        return file;
+    }
+    const FileBytes& read = *file;
+    write("read " + escapeField(name) + (read.truncated ? " truncated " : " ok ") + escapeField(read.bytes));
     return file;
 }
 
-std::string RecordingPlatform::replaceFile(const std::string& name, const std::string& bytes) {
-    std::string error = inner_.replaceFile(name, bytes);
-    if (error.empty()) write("write " + escapeField(name) + " ok " + escapeField(bytes));
-    else write("write " + escapeField(name) + " error " + escapeField(error));
-    return error;
+Result<void> RecordingPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    Result<void> replaced = inner_.replaceFile(name, bytes);
+    if (replaced) write("write " + escapeField(name) + " ok " + escapeField(bytes));
+    else write("write " + escapeField(name) + " error " + escapeField(replaced.error()));
+    return replaced;
 }
 
-std::string RecordingPlatform::removeFile(const std::string& name) {
-    std::string error = inner_.removeFile(name);
-    write("remove " + escapeField(name) + (error.empty() ? " ok" : " error " + escapeField(error)));
-    return error;
+Result<void> RecordingPlatform::removeFile(const std::string& name) {
+    Result<void> removed = inner_.removeFile(name);
+    write("remove " + escapeField(name) + (removed ? " ok" : " error " + escapeField(removed.error())));
+    return removed;
 }
 
 void RecordingPlatform::recordEnd(const ProgramExit& end) {
@@ -303,30 +307,30 @@ double ReplayPlatform::clockSeconds() {
     return *value;
 }
 
-std::string ReplayPlatform::printLine(const std::string&) {
+// The printer and the files replayed: an error recorded with an empty text
+// is no error, as the game took it when it was recorded.
+Result<void> ReplayPlatform::printLine(const std::string&) {
     const RecordedEvent event = next("prints a line");
     if (event.kind != "print") stop(mismatch(event, "prints a line"));
     const std::string how = word(event, 0);
     if (how == "ok") return {};
-    if (how == "error") return field(event, 1);
-    return fileErrors::deviceFault;
+    if (how == "error") return resultOfErrorText(field(event, 1));
+    return failure(fileErrors::deviceFault);
 }
 
-FileRead ReplayPlatform::readFile(const std::string& name, std::size_t) {
+Result<FileBytes> ReplayPlatform::readFile(const std::string& name, std::size_t) {
     const RecordedEvent event = next("reads the file '" + name + "'");
     if (event.kind != "read" || field(event, 0) != name) stop(mismatch(event, "reads the file '" + name + "'"));
-    FileRead file;
     const std::string how = word(event, 1);
-    if (how == "error") file.error = field(event, 2);
-    else file.bytes = field(event, 2);
-    file.truncated = how == "truncated";
-    return file;
+    std::string text = field(event, 2);
+    if (how == "error" && !text.empty()) return failure(std::move(text));
+    return FileBytes{std::move(text), how == "truncated"};
 }
 
-std::string ReplayPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+Result<void> ReplayPlatform::replaceFile(const std::string& name, const std::string& bytes) {
     const RecordedEvent event = next("saves the file '" + name + "'");
     if (event.kind != "write" || field(event, 0) != name) stop(mismatch(event, "saves the file '" + name + "'"));
-    if (word(event, 1) == "error") return field(event, 2);
+    if (word(event, 1) == "error") return resultOfErrorText(field(event, 2));
     if (field(event, 2) != bytes)
         stop("line " + std::to_string(event.line) + ": the game saves other bytes to '" + name +
              "' than the recording holds");
@@ -334,10 +338,11 @@ std::string ReplayPlatform::replaceFile(const std::string& name, const std::stri
     return {};
 }
 
-std::string ReplayPlatform::removeFile(const std::string& name) {
+Result<void> ReplayPlatform::removeFile(const std::string& name) {
     const RecordedEvent event = next("removes the file '" + name + "'");
     if (event.kind != "remove" || field(event, 0) != name) stop(mismatch(event, "removes the file '" + name + "'"));
-    return word(event, 1) == "ok" ? std::string() : field(event, 2);
+    if (word(event, 1) == "ok") return {};
+    return resultOfErrorText(field(event, 2));
 }
 
 Result<void> ReplayPlatform::finish(const ProgramExit& end) {

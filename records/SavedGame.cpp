@@ -39,10 +39,11 @@ std::string askName(Game& game, const char* prompt, bool askMark, std::string& e
 }
 
 std::string load(Game& game, const std::string& name) {
-    const FileRead file = game.console.readFile(name, savedGameLimit);
-    if (!file.error.empty()) return file.error;
-    std::string error = readSavedGameText(file.bytes, game.state, game.map);
-    if (!error.empty() && file.truncated) error = notASavedGame;
+    const Result<FileBytes> file = game.console.readFile(name, savedGameLimit);
+    if (!file) return file.error();
+    const FileBytes& read = *file;
+    std::string error = readSavedGameText(read.bytes, game.state, game.map);
+    if (!error.empty() && read.truncated) error = notASavedGame;
     if (error.empty()) game.console.notify({Event::Kind::loaded, name});
     return error;
 }
@@ -52,9 +53,13 @@ std::string load(Game& game, const std::string& name) {
 void saveGame(Game& game) {
     std::string error;
     const std::string name = askName(game, "Enter filename to save to -->", true, error);
-    if (error.empty()) error = game.console.replaceFile(name, savedGameText(game.state, game.map));
-    if (error.empty()) game.console.notify({Event::Kind::saved, name});
-    else showError(game, error);
+    if (!error.empty()) {
+        showError(game, error);
+        return;
+    }
+    const Result<void> saved = game.console.replaceFile(name, savedGameText(game.state, game.map));
+    if (saved) game.console.notify({Event::Kind::saved, name});
+    else showError(game, saved.error());
 }
 
 void loadGame(Game& game) {

@@ -49,7 +49,9 @@ void runGame(Game& game, const StartOptions& options) {
     c.clearScreen();
     c.printAt(preparePosition, "Prepare to Challenge the Grulk's Maze!!");
     buildLevel(game);
-    if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad) c.removeFile(*options.load);
+    // A loaded file that cannot be removed stays; the game goes on.
+    if (options.load && loadGameNamed(game, *options.load) && options.removeAfterLoad)
+        (void)c.removeFile(*options.load);
     drawFrame(game);
     showAdjacentRooms(game);
     playTurns(game);

@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/Platform.h"
@@ -71,6 +72,19 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The bytes of a file, or the error text for the player.
+struct FileRead {
+    std::string bytes;
+    std::string error;
+    bool truncated = false;  // the file held more than the limit
+};
+
+// A read as the platform's files say it.
+inline Result<FileBytes> asFileBytes(FileRead read) {
+    if (!read.error.empty()) return failure(std::move(read.error));
+    return FileBytes{std::move(read.bytes), read.truncated};
+}
 
 // At most limit bytes of a regular file, under a shared lock.
 FileRead readFileFromDisk(const std::string& name, std::size_t limit);

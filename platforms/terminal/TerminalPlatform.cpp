@@ -460,20 +460,22 @@ void TerminalPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
 
 float TerminalPlatform::randomUniform() { return random_.next(); }
 
-FileRead TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
-    return readFileFromDisk(name, limit);
+Result<FileBytes> TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
+    return asFileBytes(readFileFromDisk(name, limit));
 }
 
-std::string TerminalPlatform::replaceFile(const std::string& name, const std::string& bytes) {
-    return replaceFileOnDisk(name, bytes);
+Result<void> TerminalPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    return resultOfErrorText(replaceFileOnDisk(name, bytes));
 }
 
-std::string TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
+Result<void> TerminalPlatform::removeFile(const std::string& name) {
+    return resultOfErrorText(removeFileFromDisk(name));
+}
 
-std::string TerminalPlatform::printLine(const std::string& line) {
-    std::string error = appendLineToFile(printoutFile, line);
-    printedAny_ = printedAny_ || error.empty();
-    return error;
+Result<void> TerminalPlatform::printLine(const std::string& line) {
+    Result<void> printed = resultOfErrorText(appendLineToFile(printoutFile, line));
+    printedAny_ = printedAny_ || printed.ok();
+    return printed;
 }
 
 // After endwin the terminal shows its normal screen again; the game's last

@@ -35,10 +35,10 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override;
     float randomUniform() override;
-    std::string printLine(const std::string& line) override;
-    FileRead readFile(const std::string& name, std::size_t limit) override;
-    std::string replaceFile(const std::string& name, const std::string& bytes) override;
-    std::string removeFile(const std::string& name) override;
+    Result<void> printLine(const std::string& line) override;
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) override;
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) override;
+    Result<void> removeFile(const std::string& name) override;
 
     // A hang-up or SIGTERM that has come: the run is to end at its next wait.
     const std::optional<ProgramExit>& pendingEnd() {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "console/Console.h"
 #include "console/Cp437.h"
@@ -91,27 +92,28 @@ void WebPlatform::dropTypedAhead() { jsDropKeys(); }
 void WebPlatform::bell() { jsBell(); }
 double WebPlatform::clockSeconds() { return jsClock(); }
 
-std::string WebPlatform::printLine(const std::string& line) {
-    return jsPrintLine(line.c_str()) != 0 ? std::string() : fileErrors::deviceFault;
+Result<void> WebPlatform::printLine(const std::string& line) {
+    if (jsPrintLine(line.c_str()) != 0) return {};
+    return failure(fileErrors::deviceFault);
 }
 
-FileRead WebPlatform::readFile(const std::string& name, std::size_t limit) {
+Result<FileBytes> WebPlatform::readFile(const std::string& name, std::size_t limit) {
     char* buffer = nullptr;
     int length = 0;
     const int status = jsReadFile(name.c_str(), static_cast<int>(limit), &buffer, &length);
     std::string bytes(buffer, static_cast<std::size_t>(length));
     std::free(buffer);
-    FileRead file;
-    if (status == 2) file.error = bytes;
-    else file.bytes = bytes;
-    file.truncated = status == 1;
-    return file;
+    // An empty error text is no error: an empty file.
+    if (status == 2 && !bytes.empty()) return failure(std::move(bytes));
+    return FileBytes{std::move(bytes), status == 1};
 }
 
-std::string WebPlatform::replaceFile(const std::string& name, const std::string& bytes) {
-    return taken(jsWriteFile(name.c_str(), bytes.data(), static_cast<int>(bytes.size())));
+Result<void> WebPlatform::replaceFile(const std::string& name, const std::string& bytes) {
+    return resultOfErrorText(taken(jsWriteFile(name.c_str(), bytes.data(), static_cast<int>(bytes.size()))));
 }
 
-std::string WebPlatform::removeFile(const std::string& name) { return taken(jsRemoveFile(name.c_str())); }
+Result<void> WebPlatform::removeFile(const std::string& name) {
+    return resultOfErrorText(taken(jsRemoveFile(name.c_str())));
+}
 
 }  // namespace grulk

@@ -43,10 +43,10 @@ public:
     double clockSeconds() override;
     void seedRandom(std::uint32_t seed) override { random_.seed(seed); }
     float randomUniform() override { return random_.next(); }
-    std::string printLine(const std::string& line) override;
-    FileRead readFile(const std::string& name, std::size_t limit) override;
-    std::string replaceFile(const std::string& name, const std::string& bytes) override;
-    std::string removeFile(const std::string& name) override;
+    Result<void> printLine(const std::string& line) override;
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) override;
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) override;
+    Result<void> removeFile(const std::string& name) override;
     void notify(const Event& event) override;
 
 private:

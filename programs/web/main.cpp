@@ -178,31 +178,31 @@ public:
     }
     void seedRandom(std::uint32_t seed) override { page_.seedRandom(seed); }
     float randomUniform() override { return page_.randomUniform(); }
-    std::string printLine(const std::string& line) override {
+    Result<void> printLine(const std::string& line) override {
         if (!replaying()) return page_.printLine(line);
         begin();
-        std::string answer = replay_.printLine(line);
+        Result<void> answer = replay_.printLine(line);
         end();
         return answer;
     }
-    FileRead readFile(const std::string& name, std::size_t limit) override {
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) override {
         if (!replaying()) return page_.readFile(name, limit);
         begin();
-        FileRead file = replay_.readFile(name, limit);
+        Result<FileBytes> file = replay_.readFile(name, limit);
         end();
         return file;
     }
-    std::string replaceFile(const std::string& name, const std::string& bytes) override {
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) override {
         if (!replaying()) return page_.replaceFile(name, bytes);
         begin();
-        std::string answer = replay_.replaceFile(name, bytes);
+        Result<void> answer = replay_.replaceFile(name, bytes);
         end();
         return answer;
     }
-    std::string removeFile(const std::string& name) override {
+    Result<void> removeFile(const std::string& name) override {
         if (!replaying()) return page_.removeFile(name);
         begin();
-        std::string answer = replay_.removeFile(name);
+        Result<void> answer = replay_.removeFile(name);
         end();
         return answer;
     }

@@ -12,11 +12,13 @@ namespace grulk {
 
 class DiskFiles : public Files {
 public:
-    FileRead readFile(const std::string& name, std::size_t limit) override { return readFileFromDisk(name, limit); }
-    std::string replaceFile(const std::string& name, const std::string& bytes) override {
-        return replaceFileOnDisk(name, bytes);
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) override {
+        return asFileBytes(readFileFromDisk(name, limit));
     }
-    std::string removeFile(const std::string& name) override { return removeFileFromDisk(name); }
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) override {
+        return resultOfErrorText(replaceFileOnDisk(name, bytes));
+    }
+    Result<void> removeFile(const std::string& name) override { return resultOfErrorText(removeFileFromDisk(name)); }
 };
 
 }  // namespace grulk

@@ -92,34 +92,30 @@ public:
         return value;
     }
 
-    std::string printLine(const std::string& line) override {
-        if (printerFails) return grulk::fileErrors::deviceFault;
+    Result<void> printLine(const std::string& line) override {
+        if (printerFails) return failure(grulk::fileErrors::deviceFault);
         printed.push_back(line);
         return {};
     }
 
-    FileRead readFile(const std::string& name, std::size_t limit) override {
+    Result<FileBytes> readFile(const std::string& name, std::size_t limit) override {
         if (realFiles) return realFiles->readFile(name, limit);
-        FileRead result;
-        if (auto error = fileErrors.find(name); error != fileErrors.end()) result.error = error->second;
-        else if (auto file = files.find(name); file == files.end()) result.error = grulk::fileErrors::fileNotFound;
-        else {
-            result.bytes = file->second.substr(0, limit);
-            result.truncated = file->second.size() > limit;
-        }
-        return result;
+        if (auto error = fileErrors.find(name); error != fileErrors.end()) return failure(error->second);
+        const auto file = files.find(name);
+        if (file == files.end()) return failure(grulk::fileErrors::fileNotFound);
+        return FileBytes{file->second.substr(0, limit), file->second.size() > limit};
     }
 
-    std::string replaceFile(const std::string& name, const std::string& bytes) override {
+    Result<void> replaceFile(const std::string& name, const std::string& bytes) override {
         if (realFiles) return realFiles->replaceFile(name, bytes);
-        if (auto error = fileErrors.find(name); error != fileErrors.end()) return error->second;
+        if (auto error = fileErrors.find(name); error != fileErrors.end()) return failure(error->second);
         files[name] = bytes;
         return {};
     }
 
-    std::string removeFile(const std::string& name) override {
+    Result<void> removeFile(const std::string& name) override {
         if (realFiles) return realFiles->removeFile(name);
-        if (files.erase(name) == 0) return grulk::fileErrors::fileNotFound;
+        if (files.erase(name) == 0) return failure(grulk::fileErrors::fileNotFound);
         return {};
     }
 
