@@ -9,9 +9,10 @@
 // way out that does not pass a check through every command.
 #pragma once
 
+#include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace grulk {
 
@@ -21,27 +22,37 @@ struct Failure {
 
 inline Failure failure(std::string text) { return Failure{std::move(text)}; }
 
+// The value or the failure's text; an optional beside a string rather than
+// a variant, whose visiting code the page's download would carry for every T.
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : held_(std::move(value)) {}
-    Result(Failure failed) : held_(std::move(failed)) {}
+    Result(T value) : value_(std::move(value)) {}
+    Result(Failure failed) : error_(std::move(failed.text)) {}
 
-    bool ok() const { return held_.index() == 0; }
+    bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    T& value() { return std::get<0>(held_); }
-    const T& value() const { return std::get<0>(held_); }
+    // The value; only when ok() (checked in debug builds).
+    T& value() {
+        assert(ok());
+        return *value_;
+    }
+    const T& value() const {
+        assert(ok());
+        return *value_;
+    }
     T& operator*() { return value(); }
     const T& operator*() const { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
     // The failure's text; only when !ok().
-    const std::string& error() const { return std::get<1>(held_).text; }
+    const std::string& error() const { return error_; }
 
 private:
-    std::variant<T, Failure> held_;
+    std::optional<T> value_;
+    std::string error_;
 };
 
 template <>
