@@ -25,6 +25,8 @@ Result<void> SqliteConnection::exec(const std::string& sql) {
     return {};
 }
 
+std::string SqliteConnection::lastMessage() const { return sqlite3_errmsg(db_); }
+
 std::int64_t SqliteConnection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes(db_); }

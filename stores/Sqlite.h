@@ -47,6 +47,7 @@ protected:
     // Opens the file; a failure is told as failed(opening).
     Result<void> open(const std::string& path, const SqliteOpening& opening);
     sqlite3* handle() const { return db_; }
+    std::string lastMessage() const;  // SQLite's words for the last failure
 
 private:
     friend class SqliteStatement;
