@@ -2,8 +2,7 @@
 #include <cstdlib>
 
 #include "board/Database.h"
-
-#include <sqlite3.h>
+#include "stores/Sqlite.h"
 
 namespace grulk {
 
@@ -47,28 +46,36 @@ std::vector<std::string> sqliteSchemaSteps() {
 
 namespace {
 
-class SqliteDatabase final : public Database {
+class SqliteDatabase final : public Database, private SqliteConnection {
 public:
-    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-    ~SqliteDatabase() override { sqlite3_close(db_); }
-
-    Result<SqlRows> run(const std::string& sql, const std::vector<SqlValue>& values) override {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return failed("to prepare");
-        for (std::size_t i = 0; i < values.size(); ++i) bind(statement, static_cast<int>(i + 1), values[i]);
-        SqlRows rows;
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            auto& row = rows.rows.emplace_back();
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                row.push_back(read(statement, column));
-        }
-        sqlite3_finalize(statement);
-        if (step != SQLITE_DONE) return failed("");
-        return rows;
+    // The board's file, made when there is none; WAL with full syncs: a
+    // commit is on the disk before the answer says so.
+    Result<void> openFile(const std::string& path) {
+        path_ = path;
+        if (Result<void> opened = SqliteConnection::open(
+                path, {.create = true, .serialized = true, .busyMilliseconds = busyMilliseconds});
+            !opened)
+            return opened;
+        for (const char* pragma :
+             {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
+            if (Result<void> set = exec(pragma); !set) return set;
+        return {};
     }
 
-    Result<void> begin() override { return execute("BEGIN IMMEDIATE"); }
+    Result<SqlRows> run(const std::string& sql, const std::vector<SqlValue>& values) override {
+        SqliteStatement statement(*this, sql);
+        for (std::size_t i = 0; i < values.size(); ++i) bind(statement, static_cast<int>(i + 1), values[i]);
+        SqlRows rows;
+        for (;;) {
+            const Result<bool> stepped = statement.step();
+            if (!stepped) return Failure{stepped.error()};
+            if (!*stepped) return rows;
+            auto& row = rows.rows.emplace_back();
+            for (int column = 0; column < statement.columns(); ++column) row.push_back(read(statement, column));
+        }
+    }
+
+    Result<void> begin() override { return exec("BEGIN IMMEDIATE"); }
     Result<void> lockForUpgrade() override { return {}; }  // BEGIN IMMEDIATE holds the only writer's lock
 
     Result<int> schemaVersion() override {
@@ -78,7 +85,7 @@ public:
         return static_cast<int>(version->integer(0, 0));
     }
     Result<void> setSchemaVersion(int version) override {
-        return execute("PRAGMA user_version = " + std::to_string(version));
+        return exec("PRAGMA user_version = " + std::to_string(version));
     }
     std::vector<std::string> schemaSteps() const override { return sqliteSchemaSteps(); }
     bool lastFailureWasConflict() const override { return false; }  // one writer at a time
@@ -89,73 +96,51 @@ public:
         return {};
     }
 
-    Result<void> script(const std::string& sql) override { return execute(sql); }
-
-    Result<void> execute(const std::string& sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            std::string text = message ? message : "unknown error";
-            sqlite3_free(message);
-            return failure("the board's database failed: " + text);
-        }
-        return {};
-    }
+    Result<void> script(const std::string& sql) override { return exec(sql); }
 
 private:
-    static void bind(sqlite3_stmt* statement, int index, const SqlValue& value) {
-        const int size = static_cast<int>(value.bytes.size());
+    static constexpr int busyMilliseconds = 5000;
+
+    Failure failed(SqliteCall call) override {
+        const std::string message = lastMessage();
+        if (call == SqliteCall::opening) return failure("cannot open the board's database " + path_ + ": " + message);
+        if (call == SqliteCall::preparing) return failure("the board's database failed to prepare: " + message);
+        return failure("the board's database failed: " + message);
+    }
+
+    static void bind(SqliteStatement& statement, int at, const SqlValue& value) {
         switch (value.kind) {
-            case SqlValue::Kind::null: sqlite3_bind_null(statement, index); break;
-            case SqlValue::Kind::integer: sqlite3_bind_int64(statement, index, value.integer); break;
-            case SqlValue::Kind::real: sqlite3_bind_double(statement, index, value.real); break;
-            case SqlValue::Kind::text:
-                sqlite3_bind_text(statement, index, value.bytes.data(), size, SQLITE_TRANSIENT);
-                break;
-            case SqlValue::Kind::blob:
-                sqlite3_bind_blob(statement, index, value.bytes.data(), size, SQLITE_TRANSIENT);
-                break;
+            case SqlValue::Kind::null: statement.bindNull(at); break;
+            case SqlValue::Kind::integer: statement.bind(at, value.integer); break;
+            case SqlValue::Kind::real: statement.bind(at, value.real); break;
+            case SqlValue::Kind::text: statement.bind(at, value.bytes); break;
+            case SqlValue::Kind::blob: statement.bindBlob(at, value.bytes); break;
         }
     }
 
-    static std::optional<std::string> read(sqlite3_stmt* statement, int column) {
-        switch (sqlite3_column_type(statement, column)) {
-            case SQLITE_NULL: return std::nullopt;
-            case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(statement, column));
-            case SQLITE_FLOAT: {
+    static std::optional<std::string> read(const SqliteStatement& statement, int column) {
+        switch (statement.type(column)) {
+            case SqliteType::null: return std::nullopt;
+            case SqliteType::integer: return std::to_string(statement.integer(column));
+            case SqliteType::real: {
                 char text[40];
-                std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(statement, column));
+                std::snprintf(text, sizeof text, "%.17g", statement.real(column));
                 return std::string(text);
             }
-            default: {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-                return bytes ? std::string(bytes, size) : std::string();
-            }
+            case SqliteType::text:
+            case SqliteType::blob: return statement.text(column);
         }
+        return std::nullopt;
     }
 
-    Failure failed(const std::string& doing) const {
-        return failure("the board's database failed" + (doing.empty() ? "" : " " + doing) + ": " + sqlite3_errmsg(db_));
-    }
-
-    sqlite3* db_;
+    std::string path_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Database>> openSqlite(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string text = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return failure("cannot open the board's database " + path + ": " + text);
-    }
-    auto database = std::make_unique<SqliteDatabase>(db);
-    sqlite3_busy_timeout(db, 5000);
-    // WAL with full syncs: a commit is on the disk before the answer says so.
-    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
-        if (Result<void> set = database->execute(pragma); !set) return Failure{set.error()};
+    auto database = std::make_unique<SqliteDatabase>();
+    if (Result<void> opened = database->openFile(path); !opened) return Failure{opened.error()};
     return std::unique_ptr<Database>(std::move(database));
 }
 

@@ -119,127 +119,37 @@ int lastSystemError(sqlite3* db) {
     return error != 0 ? error : sqlite3_system_errno(db);
 }
 
-}  // namespace
-
-// A prepared statement, finalised when it goes.
-class SqliteStore::Statement {
-public:
-    // Prepared once a connection, then reused.
-    Statement(SqliteStore& store, const std::string& sql) : store_(store) {
-        sqlite3_stmt*& prepared = store.prepared_[sql];
-        if (prepared == nullptr && sqlite3_prepare_v3(store.db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &prepared,
-                                                      nullptr) != SQLITE_OK) {
-            sqlite3_finalize(prepared);
-            prepared = nullptr;
-        }
-        statement_ = prepared;
+// What a failed call was doing, told after SQLite's own message.
+const char* doing(SqliteCall call) {
+    switch (call) {
+        case SqliteCall::opening: return "opening";
+        case SqliteCall::preparing: return "preparing a statement";
+        case SqliteCall::stepping: return "reading or writing";
+        case SqliteCall::executing: return "running the store's tables";
     }
-    ~Statement() { reset(); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return statement_ != nullptr; }
-    Statement& bind(int at, std::int64_t value) {
-        sqlite3_bind_int64(statement_, at, value);
-        return *this;
-    }
-    Statement& bind(int at, double value) {
-        sqlite3_bind_double(statement_, at, value);
-        return *this;
-    }
-    Statement& bind(int at, const std::string& text) {
-        sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bindBlob(int at, const std::string& bytes) {
-        if (bytes.empty()) sqlite3_bind_zeroblob(statement_, at, 0);
-        else sqlite3_bind_blob64(statement_, at, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // A row (true), the end (false), or the failure.
-    Result<bool> step() {
-        if (statement_ == nullptr) return store_.failed("preparing a statement");
-        const int code = sqlite3_step(statement_);
-        if (code == SQLITE_ROW) return true;
-        if (code == SQLITE_DONE) return false;
-        return store_.failed("reading or writing");
-    }
-    Result<void> run() {
-        auto stepped = step();
-        if (!stepped) return Failure{stepped.error()};
-        reset();
-        return {};
-    }
-    void reset() {
-        if (statement_ == nullptr) return;
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
-    double real(int column) const { return sqlite3_column_double(statement_, column); }
-    std::string text(int column) const {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-        return bytes == nullptr
-                   ? std::string()
-                   : std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-    }
-
-private:
-    SqliteStore& store_;
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-// BEGIN IMMEDIATE: the write lock taken at once (waited on as busy), so two
-// programs never both read then both try to write; rolled back unless done.
-struct SqliteStore::Transaction {
-    SqliteStore& store;
-    bool open = false;
-    explicit Transaction(SqliteStore& s) : store(s) {}
-    // To read only: what is read comes from one state of the store.
-    Result<void> beginReading() {
-        auto begun = store.exec("BEGIN");
-        open = begun.ok();
-        return begun;
-    }
-    Result<void> begin() {
-        auto begun = store.exec("BEGIN IMMEDIATE");
-        open = begun.ok();
-        return begun;
-    }
-    Result<void> commit() {
-        auto done = store.exec("COMMIT");
-        if (done) open = false;
-        return done;
-    }
-    ~Transaction() {
-        if (open) sqlite3_exec(store.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-};
-
-SqliteStore::SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-
-SqliteStore::~SqliteStore() {
-    for (auto& [sql, statement] : prepared_) sqlite3_finalize(statement);
-    sqlite3_close_v2(db_);
+    return "";
 }
 
-Failure SqliteStore::failed(const std::string& doing) {
-    const int code = sqlite3_errcode(db_) & 0xFF;
-    const int system = code == SQLITE_IOERR ? lastSystemError(db_) : sqlite3_system_errno(db_);
+}  // namespace
+
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
+
+SqliteStore::~SqliteStore() = default;
+
+Failure SqliteStore::failed(SqliteCall call) {
+    sqlite3* db = handle();
+    const int code = sqlite3_errcode(db) & 0xFF;
+    const int system = code == SQLITE_IOERR ? lastSystemError(db) : sqlite3_system_errno(db);
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
         damaged_ = true;
-        return failure(path_ + ": damaged (" + sqlite3_errmsg(db_) + ")");
+        return failure(path_ + ": damaged (" + sqlite3_errmsg(db) + ")");
     }
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return failure(path_ + ": locked by another program for over a second");
     if (code == SQLITE_FULL) return failure(path_ + ": " + std::strerror(system != 0 ? system : ENOSPC));
     if (system != 0 && code != SQLITE_CONSTRAINT && code != SQLITE_ERROR)
         return failure(path_ + ": " + std::strerror(system));
-    return failure(path_ + ": " + sqlite3_errmsg(db_) + " (" + doing + ")");
-}
-
-Result<void> SqliteStore::exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failed("running the store's tables");
-    return {};
+    return failure(path_ + ": " + sqlite3_errmsg(db) + " (" + doing(call) + ")");
 }
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const StorePlace& place, std::vector<std::string>& notes,
@@ -258,17 +168,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const StorePlace& place, 
     if (regular && status.st_size == 0 && status.st_uid == geteuid()) fchmod(fd, 0600);
     ::close(fd);
     if (!regular) return failure(place.path + ": not a regular file");
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(place.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    std::unique_ptr<SqliteStore> store(new SqliteStore(db, place.path));
-    if (opened != SQLITE_OK) {
-        auto why = store->failed("opening");
-        damaged = store->damaged_;
-        return why;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyMilliseconds);
-    Result<void> ready = store->checkIdentity();
+    std::unique_ptr<SqliteStore> store(new SqliteStore(place.path));
+    Result<void> ready = store->SqliteConnection::open(
+        place.path, {.followLinks = false, .busyMilliseconds = busyMilliseconds, .keepStatements = true});
+    if (ready) ready = store->checkIdentity();
     if (ready) ready = store->chooseJournal();
     if (ready) ready = store->upgrade();
     if (ready) ready = store->importOldScores(place, notes);
@@ -280,7 +183,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const StorePlace& place, 
 }
 
 Result<std::int64_t> SqliteStore::count(const char* sql, std::int64_t value) {
-    Statement statement(*this, sql);
+    SqliteStatement statement(*this, sql);
     statement.bind(1, value);
     auto row = statement.step();
     if (!row) return Failure{row.error()};
@@ -290,7 +193,7 @@ Result<std::int64_t> SqliteStore::count(const char* sql, std::int64_t value) {
 // Leaves another program's database and a newer Grulk's as they are.
 Result<void> SqliteStore::checkIdentity() {
     // One read: another program may be creating the tables meanwhile.
-    Transaction reading(*this);
+    SqliteTransaction reading(*this);
     if (auto begun = reading.beginReading(); !begun) return begun;
     auto id = count("PRAGMA application_id", 0);
     if (!id) return Failure{id.error()};
@@ -308,7 +211,7 @@ Result<void> SqliteStore::checkIdentity() {
 
 Result<void> SqliteStore::chooseJournal() {
     const char* mode = onNetworkFileSystem(path_) ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
-    Statement statement(*this, mode);
+    SqliteStatement statement(*this, mode);
     auto row = statement.step();
     // Busy: another program is changing it; the mode it chose stays.
     if (!row) return damaged_ ? Result<void>(Failure{row.error()}) : Result<void>();
@@ -321,7 +224,7 @@ Result<void> SqliteStore::upgrade() {
     auto version = count("PRAGMA user_version", 0);
     if (!version) return Failure{version.error()};
     if (*version == storeVersion) return {};
-    Transaction transaction(*this);
+    SqliteTransaction transaction(*this);
     if (auto begun = transaction.begin(); !begun) return begun;
     // Another program may have upgraded it while this one waited.
     version = count("PRAGMA user_version", 0);
@@ -331,29 +234,29 @@ Result<void> SqliteStore::upgrade() {
         if (auto done = exec(upgrades[step]); !done) return done;
     const std::string stamp = "PRAGMA application_id=" + std::to_string(storeApplicationId) +
                               ";PRAGMA user_version=" + std::to_string(storeVersion);
-    if (auto done = exec(stamp.c_str()); !done) return done;
+    if (auto done = exec(stamp); !done) return done;
     return transaction.commit();
 }
 
 Result<std::int64_t> SqliteStore::insertGame(const std::string& line, const RankKey& key, const std::string& name,
                                              const std::optional<std::string>& recording) {
-    Statement insert(*this, "INSERT INTO games(line, score, level, aggregate, name) VALUES(?, ?, ?, ?, ?)");
+    SqliteStatement insert(*this, "INSERT INTO games(line, score, level, aggregate, name) VALUES(?, ?, ?, ?, ?)");
     insert.bind(1, line)
         .bind(2, static_cast<double>(normal(key.score)))
         .bind(3, static_cast<double>(normal(key.level)))
         .bind(4, static_cast<double>(normal(key.aggregate)))
         .bind(5, name);
     if (auto done = insert.run(); !done) return Failure{done.error()};
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = lastInsertRowid();
     const std::string ordered = orderedKey(key);
-    Statement tally(*this,
-                    "INSERT INTO tally VALUES(?, ?, 1) ON CONFLICT(prefix, digit) DO UPDATE SET games = games + 1");
+    SqliteStatement tally(
+        *this, "INSERT INTO tally VALUES(?, ?, 1) ON CONFLICT(prefix, digit) DO UPDATE SET games = games + 1");
     for (std::size_t depth = 0; depth < keyBytes; ++depth) {
         tally.bindBlob(1, ordered.substr(0, depth)).bind(2, std::int64_t{static_cast<unsigned char>(ordered[depth])});
         if (auto done = tally.run(); !done) return Failure{done.error()};
     }
     if (recording) {
-        Statement keep(*this, "INSERT INTO recordings VALUES(?, ?)");
+        SqliteStatement keep(*this, "INSERT INTO recordings VALUES(?, ?)");
         keep.bind(1, id).bindBlob(2, *recording);
         if (auto done = keep.run(); !done) return Failure{done.error()};
     }
@@ -362,7 +265,7 @@ Result<std::int64_t> SqliteStore::insertGame(const std::string& line, const Rank
 
 // The games whose key is above this one's or equal to it.
 Result<std::int64_t> SqliteStore::gamesAbove(const std::string& key) {
-    Statement sum(*this, "SELECT coalesce(sum(games), 0) FROM tally WHERE prefix = ? AND digit > ?");
+    SqliteStatement sum(*this, "SELECT coalesce(sum(games), 0) FROM tally WHERE prefix = ? AND digit > ?");
     std::int64_t above = 0;
     for (std::size_t depth = 0; depth < keyBytes; ++depth) {
         sum.bindBlob(1, key.substr(0, depth)).bind(2, std::int64_t{static_cast<unsigned char>(key[depth])});
@@ -371,7 +274,7 @@ Result<std::int64_t> SqliteStore::gamesAbove(const std::string& key) {
         above += sum.integer(0);
         sum.reset();
     }
-    Statement equal(*this, "SELECT games FROM tally WHERE prefix = ? AND digit = ?");
+    SqliteStatement equal(*this, "SELECT games FROM tally WHERE prefix = ? AND digit = ?");
     equal.bindBlob(1, key.substr(0, keyBytes - 1)).bind(2, std::int64_t{static_cast<unsigned char>(key[keyBytes - 1])});
     auto row = equal.step();
     if (!row) return Failure{row.error()};
@@ -379,7 +282,7 @@ Result<std::int64_t> SqliteStore::gamesAbove(const std::string& key) {
 }
 
 Result<std::int64_t> SqliteStore::games() {
-    Statement sum(*this, "SELECT coalesce(sum(games), 0) FROM tally WHERE prefix = ?");
+    SqliteStatement sum(*this, "SELECT coalesce(sum(games), 0) FROM tally WHERE prefix = ?");
     sum.bindBlob(1, "");
     auto row = sum.step();
     if (!row) return Failure{row.error()};
@@ -391,7 +294,7 @@ Result<std::int64_t> SqliteStore::games() {
 Result<std::int64_t> SqliteStore::idAtPlace(std::int64_t place) {
     std::string key;
     std::int64_t left = place;
-    Statement digits(*this, "SELECT digit, games FROM tally WHERE prefix = ? ORDER BY digit DESC");
+    SqliteStatement digits(*this, "SELECT digit, games FROM tally WHERE prefix = ? ORDER BY digit DESC");
     for (std::size_t depth = 0; depth < keyBytes; ++depth) {
         digits.bindBlob(1, key);
         bool found = false;
@@ -409,8 +312,8 @@ Result<std::int64_t> SqliteStore::idAtPlace(std::int64_t place) {
         digits.reset();
         if (!found) return std::int64_t{0};
     }
-    Statement tie(*this,
-                  "SELECT id FROM games WHERE score = ? AND level = ? AND aggregate = ? ORDER BY id LIMIT 1 OFFSET ?");
+    SqliteStatement tie(
+        *this, "SELECT id FROM games WHERE score = ? AND level = ? AND aggregate = ? ORDER BY id LIMIT 1 OFFSET ?");
     tie.bind(1, static_cast<double>(orderedValue(key, 0)))
         .bind(2, static_cast<double>(orderedValue(key, 4)))
         .bind(3, static_cast<double>(orderedValue(key, 8)))
@@ -428,7 +331,7 @@ Result<void> SqliteStore::dropRecordingsLeavingTheKept(std::int64_t place) {
         RankKey key;
     };
     const auto rowOf = [&](const std::string& order, std::int64_t offset) -> Result<std::optional<Row>> {
-        Statement pick(*this, "SELECT id, score, level, aggregate FROM games" + order + " LIMIT 1 OFFSET ?");
+        SqliteStatement pick(*this, "SELECT id, score, level, aggregate FROM games" + order + " LIMIT 1 OFFSET ?");
         pick.bind(1, offset);
         auto row = pick.step();
         if (!row) return Failure{row.error()};
@@ -438,7 +341,7 @@ Result<void> SqliteStore::dropRecordingsLeavingTheKept(std::int64_t place) {
                                        static_cast<float>(pick.real(3)), pick.integer(0)}});
     };
     const auto drop = [&](std::int64_t id) {
-        Statement remove(*this, "DELETE FROM recordings WHERE game = ?");
+        SqliteStatement remove(*this, "DELETE FROM recordings WHERE game = ?");
         remove.bind(1, id);
         return remove.run();
     };
@@ -463,7 +366,7 @@ Result<KeptPlace> SqliteStore::keep(const std::string& scoreLine, const std::str
                                     const std::optional<std::string>& recording) {
     auto read = readScoreLine(scoreLine);
     if (!read) return failure("not a game's score line: " + read.error());
-    Transaction transaction(*this);
+    SqliteTransaction transaction(*this);
     if (auto begun = transaction.begin(); !begun) return Failure{begun.error()};
     auto id = insertGame(scoreLine, read->key, name, recording);
     if (!id) return Failure{id.error()};
@@ -478,14 +381,14 @@ Result<KeptPlace> SqliteStore::keep(const std::string& scoreLine, const std::str
 
 Result<void> SqliteStore::complete(const KeptPlace& kept, const std::string& scoreLine, const std::string& name,
                                    const std::optional<std::string>& recording) {
-    Transaction transaction(*this);
+    SqliteTransaction transaction(*this);
     if (auto begun = transaction.begin(); !begun) return begun;
-    Statement rename(*this, "UPDATE games SET name = ? WHERE id = ? AND line = ?");
+    SqliteStatement rename(*this, "UPDATE games SET name = ? WHERE id = ? AND line = ?");
     rename.bind(1, name).bind(2, kept.id).bind(3, scoreLine);
     if (auto done = rename.run(); !done) return done;
-    if (sqlite3_changes(db_) == 0) return failure(path_ + ": the game kept at its ending is no longer there");
+    if (changes() == 0) return failure(path_ + ": the game kept at its ending is no longer there");
     if (recording) {
-        Statement replace(*this, "UPDATE recordings SET bytes = ? WHERE game = ?");
+        SqliteStatement replace(*this, "UPDATE recordings SET bytes = ? WHERE game = ?");
         replace.bindBlob(1, *recording).bind(2, kept.id);
         if (auto done = replace.run(); !done) return done;
     }
@@ -494,9 +397,9 @@ Result<void> SqliteStore::complete(const KeptPlace& kept, const std::string& sco
 
 Result<void> SqliteStore::forEachRanked(std::optional<std::int64_t> limit,
                                         const std::function<void(const KeptGame&)>& take) {
-    Statement list(*this, std::string("SELECT line, name, EXISTS(SELECT 1 FROM recordings WHERE game = id)"
-                                      " FROM games") +
-                              byRank + " LIMIT ?");
+    SqliteStatement list(*this, std::string("SELECT line, name, EXISTS(SELECT 1 FROM recordings WHERE game = id)"
+                                            " FROM games") +
+                                    byRank + " LIMIT ?");
     list.bind(1, limit ? *limit : std::int64_t{-1});
     KeptGame game;
     for (;;) {
@@ -514,7 +417,7 @@ Result<void> SqliteStore::forEachRanked(std::optional<std::int64_t> limit,
 }
 
 Result<void> SqliteStore::forEachPlayed(const std::function<void(const std::string& line)>& take) {
-    Statement list(*this, "SELECT line FROM games ORDER BY id");
+    SqliteStatement list(*this, "SELECT line FROM games ORDER BY id");
     for (;;) {
         auto row = list.step();
         if (!row) return Failure{row.error()};
@@ -531,7 +434,7 @@ Result<std::string> SqliteStore::recordingAt(std::int64_t place) {
                        (*all == 1 ? " kept game)" : " kept games)"));
     auto id = idAtPlace(place);
     if (!id) return Failure{id.error()};
-    Statement recording(*this, "SELECT bytes FROM recordings WHERE game = ?");
+    SqliteStatement recording(*this, "SELECT bytes FROM recordings WHERE game = ?");
     recording.bind(1, *id);
     auto row = recording.step();
     if (!row) return Failure{row.error()};
@@ -568,9 +471,9 @@ Result<void> SqliteStore::importOldScores(const StorePlace& place, std::vector<s
         bytes.resize(got);
         return bytes;
     };
-    Transaction transaction(*this);
+    SqliteTransaction transaction(*this);
     if (auto begun = transaction.begin(); !begun) return begun;
-    Statement seen(*this, "SELECT length, lines, tail, refused FROM imported WHERE path = ?");
+    SqliteStatement seen(*this, "SELECT length, lines, tail, refused FROM imported WHERE path = ?");
     seen.bind(1, place.oldScores);
     auto row = seen.step();
     if (!row) return Failure{row.error()};
@@ -641,7 +544,7 @@ Result<void> SqliteStore::importOldScores(const StorePlace& place, std::vector<s
         notes.push_back("the last line of " + place.oldScores + " is not whole yet: it is left for the next start");
     const std::size_t length = at;
     const std::size_t tailFrom = length > 64 ? length - 64 : 0;
-    Statement record(*this, "INSERT OR REPLACE INTO imported VALUES(?, ?, ?, ?, ?)");
+    SqliteStatement record(*this, "INSERT OR REPLACE INTO imported VALUES(?, ?, ?, ?, ?)");
     record.bind(1, place.oldScores)
         .bind(2, static_cast<std::int64_t>(length))
         .bind(3, number)

@@ -15,13 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "session/KeptGames.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "stores/Sqlite.h"
 
 namespace grulk {
 
@@ -39,7 +36,7 @@ struct StorePlace {
     std::string importedName;  // the name the imported games are given
 };
 
-class SqliteStore : public GameStore {
+class SqliteStore : public GameStore, private SqliteConnection {
 public:
     // Opens the store, creating it when there is none and importing what
     // the old files hold that it has not yet; the lines to tell go to notes.
@@ -64,11 +61,8 @@ public:
     bool damaged() const { return damaged_; }
 
 private:
-    class Statement;
-    struct Transaction;
-    SqliteStore(sqlite3* db, std::string path);
-    Failure failed(const std::string& doing);
-    Result<void> exec(const char* sql);
+    explicit SqliteStore(std::string path);
+    Failure failed(SqliteCall call) override;
     Result<void> checkIdentity();
     Result<void> chooseJournal();
     Result<void> upgrade();
@@ -80,8 +74,6 @@ private:
     Result<void> dropRecordingsLeavingTheKept(std::int64_t place);
     Result<std::int64_t> count(const char* sql, std::int64_t value);
 
-    sqlite3* db_;
-    std::unordered_map<std::string, sqlite3_stmt*> prepared_;
     std::string path_;
     bool damaged_ = false;
 };

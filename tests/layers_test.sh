@@ -106,6 +106,8 @@ fail|core/LevelGenerator.cpp|#include <emscripten.h>|emscripten.h in core
 fail|session/Session.cpp|#include <emscripten.h>|emscripten.h in the session
 fail|platforms/terminal/TerminalPlatform.cpp|#include <emscripten.h>|emscripten.h in the terminal backend
 pass|programs/web/main.cpp|#include <emscripten.h>|emscripten.h in the browser's program
+pass|board/SqliteDatabase.cpp|#include "stores/Sqlite.h"|the board including the stores' SQLite
+fail|stores/SqliteStore.cpp|#include "board/Database.h"|the stores including the board
 ROWS
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
