@@ -80,8 +80,10 @@ web-bench:
 	@tools/setup.sh web
 	@bash tests/web/run.sh $(CURDIR) $(CURDIR)/build bench.mjs
 
-# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb,
-# dated by the last commit unless SOURCE_DATE_EPOCH is set.
+# The Debian packages, with dpkg-buildflags' flags: the game's,
+# build-deb/grulk_VERSION_ARCH.deb, and the operators' server,
+# build-deb/grulk-server_VERSION_ARCH.deb, dated by the last commit unless
+# SOURCE_DATE_EPOCH is set.
 deb:
 	@tools/setup.sh deb
 	@packaging/build-deb.sh . build-deb
