@@ -88,8 +88,8 @@ deb:
 	@tools/setup.sh deb
 	@packaging/build-deb.sh . build-deb
 
-# The source package and its binary, built by dpkg-buildpackage from a copy:
-# build-deb/debian/grulk_VERSION.dsc and the rest.
+# The source package and its binary packages (grulk, grulk-server), built by
+# dpkg-buildpackage from a copy: build-deb/debian/grulk_VERSION.dsc and the rest.
 source-package:
 	@tools/setup.sh source-package
 	@packaging/build-source-package.sh . build-deb/debian
