@@ -80,14 +80,16 @@ web-bench:
 	@tools/setup.sh web
 	@bash tests/web/run.sh $(CURDIR) $(CURDIR)/build bench.mjs
 
-# The Debian package, with dpkg-buildflags' flags: build-deb/grulk_VERSION_ARCH.deb,
-# dated by the last commit unless SOURCE_DATE_EPOCH is set.
+# The Debian packages, with dpkg-buildflags' flags: the game's,
+# build-deb/grulk_VERSION_ARCH.deb, and the operators' server,
+# build-deb/grulk-server_VERSION_ARCH.deb, dated by the last commit unless
+# SOURCE_DATE_EPOCH is set.
 deb:
 	@tools/setup.sh deb
 	@packaging/build-deb.sh . build-deb
 
-# The source package and its binary, built by dpkg-buildpackage from a copy:
-# build-deb/debian/grulk_VERSION.dsc and the rest.
+# The source package and its binary packages (grulk, grulk-server), built by
+# dpkg-buildpackage from a copy: build-deb/debian/grulk_VERSION.dsc and the rest.
 source-package:
 	@tools/setup.sh source-package
 	@packaging/build-source-package.sh . build-deb/debian

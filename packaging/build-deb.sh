@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package grulk_VERSION_ARCH.deb in BUILD (build-deb unless given),
-# with Debian's compiler and linker flags and every hardening option.
+# Builds the Debian packages grulk_VERSION_ARCH.deb (the game) and
+# grulk-server_VERSION_ARCH.deb (the operators') in BUILD (build-deb unless
+# given), with Debian's compiler and linker flags and every hardening option.
 # Usage: packaging/build-deb.sh [SOURCE [BUILD]]
 set -euo pipefail
 source_root=$(cd "${1:-.}" && pwd)
@@ -28,4 +29,4 @@ cmake -S "$source_root" -B "$build" -G Ninja -DGRULK_TESTS=OFF -DGRULK_BENCHMARK
 cmake --build "$build" -- --quiet
 log=$build/cpack.log
 (cd "$build" && cpack -G DEB) >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-ls "$build"/grulk_*.deb
+ls "$build"/grulk_*.deb "$build"/grulk-server_*.deb

@@ -2,10 +2,11 @@
 # build-source-package.sh: dpkg-buildpackage from a copy, without the network
 # where it can, lintian on the source and binary packages), into a folder of
 # its own: the tree and the folder beside it get nothing, the build ran the
-# unit tests and the recorded games and no other, its package installs the
-# same files as `make deb`'s, and the autopkgtest's script plays the recorded
-# games with the staged program. Under CI=true autopkgtest itself runs it
-# against the installed package (removed after).
+# unit tests and the recorded games and no other, its packages (the game's
+# and the server's) install the same files as `make deb`'s, and the
+# autopkgtest's script plays the recorded games with the staged program.
+# Under CI=true autopkgtest itself runs it against the installed package
+# (removed after).
 # Skipped (77) without debhelper, except under CI=true.
 # Usage: source_package_test.sh SOURCE_ROOT
 set -u  # no pipefail: a grep -q that stops reading early is no failure
@@ -72,30 +73,37 @@ if [ "$labels" = "replays unit " ] && grep -q '100% tests passed' "$work/out/bui
   pass "the build ran the unit tests and the recorded games"
 else fail "the build ran the tests labelled: ${labels:-none}"; fi
 
-# The same files as `make deb`'s package: names, modes, owners; the same
-# bytes but for the program, which runs; the same fields.
+# The same files as `make deb`'s packages, the game's and the server's:
+# names, modes, owners; the same bytes but for the program, which runs; the
+# same fields.
 deb=$work/out/grulk_${version}_$arch.deb
-cpack_deb=$work/cpack/grulk_${version}_$arch.deb
 if ! bash "$source_root/packaging/build-deb.sh" "$source_root" "$work/cpack" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"; fail "make deb's package did not build"
+  cat "$work/cpack.log"; fail "make deb's packages did not build"
 else
   listing() { dpkg-deb -c "$1" | awk '$6 != "./" { print $1, $2, $6 }'; }
-  if diff -u <(listing "$cpack_deb") <(listing "$deb"); then pass "the files, modes and owners of make deb's package"
-  else fail "the files differ from make deb's (above: make deb's, then the source package's)"; fi
-  dpkg-deb -x "$deb" "$work/root" && dpkg-deb -x "$cpack_deb" "$work/cpack-root"
-  differ=
-  for file in $(cd "$work/root" && find . -type f ! -path ./usr/games/grulk | sort); do
-    cmp -s "$work/root/$file" "$work/cpack-root/$file" || differ+=" $file"
+  # package:its program:the folder it is unpacked into
+  for entry in grulk:usr/games/grulk:root grulk-server:usr/sbin/grulk-server:server-root; do
+    IFS=: read -r package program unpacked <<<"$entry"
+    ours=$work/out/${package}_${version}_$arch.deb theirs=$work/cpack/${package}_${version}_$arch.deb
+    [ -f "$theirs" ] || { fail "make deb built no ${package}_${version}_$arch.deb"; continue; }
+    if diff -u <(listing "$theirs") <(listing "$ours"); then pass "$package: the files, modes and owners of make deb's package"
+    else fail "$package: the files differ from make deb's (above: make deb's, then the source package's)"; fi
+    root=$work/$unpacked cpack_root=$work/cpack-$unpacked
+    dpkg-deb -x "$ours" "$root" && dpkg-deb -x "$theirs" "$cpack_root"
+    differ=
+    for file in $(cd "$root" && find . -type f ! -path "./$program" | sort); do
+      cmp -s "$root/$file" "$cpack_root/$file" || differ+=" $file"
+    done
+    for staged in "$root" "$cpack_root"; do
+      [ "$("$staged/$program" --version 2>&1 | head -n 1)" = "$package $version" ] || differ+=" $staged/$program"
+    done
+    [ -z "$differ" ] && pass "$package: the same bytes in every file, and both programs run" || fail "$package differs:$differ"
+    fields=
+    for field in Package Version Architecture Maintainer Section Priority Depends Description; do
+      [ "$(dpkg-deb -f "$ours" "$field")" = "$(dpkg-deb -f "$theirs" "$field")" ] || fields+=" $field"
+    done
+    [ -z "$fields" ] && pass "$package: the same control fields" || fail "$package: the control fields differ:$fields"
   done
-  for root in "$work/root" "$work/cpack-root"; do
-    [ "$("$root/usr/games/grulk" --version 2>&1 | head -n 1)" = "grulk $version" ] || differ+=" $root/usr/games/grulk"
-  done
-  [ -z "$differ" ] && pass "the same bytes in every file, and both programs run" || fail "differ:$differ"
-  fields=
-  for field in Package Version Architecture Maintainer Section Priority Depends Description; do
-    [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$cpack_deb" "$field")" ] || fields+=" $field"
-  done
-  [ -z "$fields" ] && pass "the same control fields" || fail "the control fields differ:$fields"
 fi
 
 # The autopkgtest's script, against the staged program.
