@@ -5,6 +5,7 @@
 // the cells written in the page, beside a floor page: the same page and
 // screen module drawing the same change on the same key, without the game.
 // Usage: GRULK_SITE=build-web/site node bench.mjs
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -164,15 +165,13 @@ for (let i = 0; i < 20 && (await screenHas("Enter your Command.")); i++) {
 }
 await page.close();
 
-// The floor: the page with a module in place of main.js that draws each
-// sample's change on its key, through the page's own screen module.
-const floor = await browser.newPage();
-await floor.setBypassServiceWorker(true);  // the worker would answer with the page's own main.js
-await floor.setRequestInterception(true);
-floor.on("request", (request) => {
-  if (new URL(request.url()).pathname !== "/main.js") return request.continue();
-  return request.respond({ contentType: "text/javascript", body: `
-    import { showScreen } from "./screen.js";
+// The floor: the page with a module in place of its main.js that draws each
+// sample's change on its key, through the page's own screen module (from the
+// tree beside the site, bundled as the site bundles its modules).
+const floorModule = execFileSync("esbuild", ["--bundle", "--format=esm", "--log-level=warning"], {
+  encoding: "utf8",
+  input: `
+    import { showScreen } from ${JSON.stringify(path.resolve(site, "..", "..", "web", "screen.js"))};
     let pending = null;
     document.addEventListener("keydown", () => {
       if (pending) showScreen(pending.text, new Uint8Array(pending.changes));
@@ -181,7 +180,14 @@ floor.on("request", (request) => {
     window.floorReady = (whole, change) => {
       showScreen(whole.text, new Uint8Array(whole.changes));
       pending = change;
-    };` });
+    };`,
+});
+const floor = await browser.newPage();
+await floor.setBypassServiceWorker(true);  // the worker would answer with the page's own main.js
+await floor.setRequestInterception(true);
+floor.on("request", (request) => {
+  if (!new URL(request.url()).pathname.endsWith("/main.js")) return request.continue();
+  return request.respond({ contentType: "text/javascript", body: floorModule });
 });
 await floor.evaluateOnNewDocument(watch);
 await floor.goto(`${origin}/?floor`);
