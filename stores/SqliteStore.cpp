@@ -182,6 +182,14 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const StorePlace& place, 
     return store;
 }
 
+Result<std::unique_ptr<SqliteStore>> SqliteStore::openEmpty(const std::string& path) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path));
+    Result<void> ready = store->SqliteConnection::open(":memory:", {.create = true, .keepStatements = true});
+    if (ready) ready = store->upgrade();
+    if (!ready) return Failure{ready.error()};
+    return store;
+}
+
 Result<std::int64_t> SqliteStore::count(const char* sql, std::int64_t value) {
     SqliteStatement statement(*this, sql);
     statement.bind(1, value);
@@ -557,6 +565,17 @@ Result<void> SqliteStore::importOldScores(const StorePlace& place, std::vector<s
                         " (the old file is left as it is, and no longer written)");
     return {};
 }
+
+namespace {
+
+bool nameTaken(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && (lstat(path.c_str(), &status) == 0 || errno != ENOENT);
+}
+
+}  // namespace
+
+bool keepsAnything(const StorePlace& place) { return nameTaken(place.path) || nameTaken(place.oldScores); }
 
 Result<std::string> moveStoreAside(const std::string& path) {
     const auto free = [](const std::string& name) {

@@ -43,6 +43,9 @@ public:
     // When it fails, damaged says whether SQLite found the file damaged.
     static Result<std::unique_ptr<SqliteStore>> open(const StorePlace& place, std::vector<std::string>& notes,
                                                      bool& damaged);
+    // An empty store in memory, its failures told under path: what a reader
+    // opens where nothing is kept yet, so that reading creates nothing.
+    static Result<std::unique_ptr<SqliteStore>> openEmpty(const std::string& path);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -77,6 +80,11 @@ private:
     std::string path_;
     bool damaged_ = false;
 };
+
+// Whether the place keeps anything: a store, or an old score file to import.
+// A name taken in any way (a link, a FIFO) counts, as does one that cannot
+// be looked at: opening it tells what is wrong with it.
+bool keepsAnything(const StorePlace& place);
 
 // Moves a damaged store aside with its -wal and -shm files, under a name
 // that exists nowhere yet (".damaged" added, then a number); the new name.

@@ -54,6 +54,11 @@ Result<std::unique_ptr<SqliteStore>> openKeptGames(const StorePlace& place, std:
     return openOrBeginAgain(place, notes);
 }
 
+Result<std::unique_ptr<SqliteStore>> readKeptGames(const StorePlace& place, std::vector<std::string>& notes) {
+    if (!keepsAnything(place)) return SqliteStore::openEmpty(place.path);
+    return openKeptGames(place, notes);
+}
+
 Result<KeptPlace> keepGame(const StorePlace& place, const std::string& scoreLine, const std::string& name,
                            const std::optional<std::string>& recording, std::vector<std::string>& notes) {
     auto store = openKeptGames(place, notes);

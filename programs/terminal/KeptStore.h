@@ -27,6 +27,11 @@ std::string loginName();
 // goes to notes.
 Result<std::unique_ptr<SqliteStore>> openKeptGames(const StorePlace& place, std::vector<std::string>& notes);
 
+// The store opened for a reader (--scores, --watch): as openKeptGames opens
+// it when there is a store or an old score file to import; else an empty
+// one in memory, and no folder or file created.
+Result<std::unique_ptr<SqliteStore>> readKeptGames(const StorePlace& place, std::vector<std::string>& notes);
+
 // Keeps a game as openKeptGames opens the store; a store found damaged while
 // keeping is moved aside and the game kept in a new one.
 Result<KeptPlace> keepGame(const StorePlace& place, const std::string& scoreLine, const std::string& name,

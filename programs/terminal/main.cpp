@@ -52,7 +52,7 @@ int keptGames(const Options& options) {
         return 1;
     }
     std::vector<std::string> notes;
-    auto store = openKeptGames(*place, notes);
+    auto store = readKeptGames(*place, notes);
     for (const std::string& note : notes) sayProblem(note);
     if (!store) {
         sayProblem("the kept games cannot be read: " + store.error());

@@ -199,6 +199,83 @@ TEST_F(KeptGamesTest, AFileThatIsNotAScoreFileIsNamedOnceAndLeft) {
     EXPECT_TRUE(notes.empty());
 }
 
+// Everything under a folder, by the path below it, links not followed.
+std::set<std::string> filesUnder(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// A reader (--scores, --watch) creates nothing where nothing is kept and
+// shows an empty store; an old score file is imported as before, a link is
+// refused as before; a game that ends still begins the store.
+TEST_F(KeptGamesTest, AReaderCreatesNothingWhereNothingIsKept) {
+    const std::string oneGame = std::string(scoresHeader) + "\n" + line(300, 1, 1) + "\n";
+    struct Case {
+        const char* there;
+        std::function<void(const StorePlace&)> make;
+        std::int64_t games;  // -1: the store cannot be read
+        bool storeBegun;
+    } cases[] = {
+        {"no folder", [](const StorePlace&) {}, 0, false},
+        {"an empty folder", [](const StorePlace& at) { fs::create_directories(at.oldGames); }, 0, false},
+        {"an old score file",
+         [&](const StorePlace& at) {
+             fs::create_directories(at.oldGames);
+             writeFile(at.oldScores, oneGame);
+         },
+         1, true},
+        {"an old score file of no games",
+         [](const StorePlace& at) {
+             fs::create_directories(at.oldGames);
+             writeFile(at.oldScores, std::string(scoresHeader) + "\n");
+         },
+         0, true},
+        {"a link to nowhere as the store",
+         [](const StorePlace& at) {
+             fs::create_directories(at.oldGames);
+             fs::create_symlink("nowhere", at.path);
+         },
+         -1, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string root = temp.path + "/share-" + std::to_string(++number);
+        fs::create_directories(root);
+        const std::string folder = root + "/grulk";
+        const StorePlace at{folder + "/kept-games.db", folder + "/scores", folder + "/games", "tester"};
+        c.make(at);
+        const auto before = filesUnder(root);
+        std::vector<std::string> notes;
+        auto store = readKeptGames(at, notes);
+        if (c.games < 0) {
+            EXPECT_EQ(store.ok() ? "read" : store.error(), at.path + ": a symbolic link, not followed") << c.there;
+        } else {
+            ASSERT_TRUE(store.ok()) << c.there << ": " << store.error();
+            EXPECT_EQ(*(*store)->games(), c.games) << c.there;
+        }
+        EXPECT_EQ(fs::is_regular_file(fs::symlink_status(at.path)), c.storeBegun) << c.there;
+        if (!c.storeBegun) EXPECT_EQ(filesUnder(root), before) << c.there;
+        if (c.games != 0 || c.storeBegun) continue;
+        // What --scores and --watch 1 show of it: those of an empty store.
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&bytes, &size);
+        EXPECT_TRUE(writeScores(**store, at.path, false, out));
+        std::fclose(out);
+        EXPECT_EQ(std::string(bytes, size), "no scores yet (in " + at.path + ")\n") << c.there;
+        std::free(bytes);
+        EXPECT_EQ((*store)->recordingAt(1).error(), "there is no game at place 1 (0 kept games)") << c.there;
+        store->reset();
+        const auto kept = keepGame(at, line(300, 1, 7), "player", "keys", notes);
+        ASSERT_TRUE(kept.ok()) << c.there << ": " << kept.error();
+        EXPECT_EQ(kept->games, 1) << c.there;
+        EXPECT_TRUE(fs::is_regular_file(at.path)) << c.there;
+        EXPECT_EQ(*(*readKeptGames(at, notes))->recordingAt(1), "keys") << c.there;
+    }
+}
+
 // Two first starts at once import the old file once.
 TEST_F(KeptGamesTest, TwoFirstStartsImportOnce) {
     std::string old = std::string(scoresHeader) + "\n";
