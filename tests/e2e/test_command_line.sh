@@ -28,6 +28,22 @@ for mistake in "--bogus" "--seed" "--seed=-4" "--screens" "--replay x --seed 1" 
 done
 [ "$("$GRULK" --scores < /dev/null)" = "no scores yet (in $XDG_DATA_HOME/grulk/kept-games.db)" ] ||
   fail "--scores without a file: $("$GRULK" --scores < /dev/null)"
+# A reader of the kept games leaves a fresh home as it found it.
+fresh=$WORK/fresh-home
+mkdir "$fresh"
+none="no scores yet (in $fresh/.local/share/grulk/kept-games.db)"
+for case in "--scores|0|$none|" "--scores --all|0|$none|" \
+  "--watch 1|1||grulk: there is no game at place 1 (0 kept games)"; do
+  IFS='|' read -r asked want_status want_out want_err <<< "$case"
+  status=0
+  # shellcheck disable=SC2086
+  env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$fresh" "$GRULK" $asked < /dev/null > "$WORK/out" 2> "$WORK/err" ||
+    status=$?
+  [ "$status" = "$want_status" ] && [ "$(cat "$WORK/out")" = "$want_out" ] &&
+    [ "$(cat "$WORK/err")" = "$want_err" ] || fail "$asked in a fresh home: status $status, $(cat "$WORK/out" "$WORK/err")"
+  [ -z "$(ls -A "$fresh")" ] || fail "$asked in a fresh home made $(find "$fresh" -mindepth 1)"
+done
+[ -e "$XDG_DATA_HOME" ] && fail "--scores made $XDG_DATA_HOME"
 
 start_shell
 
