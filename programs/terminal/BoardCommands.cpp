@@ -224,7 +224,7 @@ int sendKeptGame(const Options& options) {
         return 1;
     }
     std::vector<std::string> notes;
-    auto store = openKeptGames(*place, notes);
+    auto store = readKeptGames(*place, notes);
     for (const std::string& note : notes) say(note);
     if (!store) {
         say("the kept games cannot be read: " + store.error());

@@ -33,7 +33,8 @@ fresh=$WORK/fresh-home
 mkdir "$fresh"
 none="no scores yet (in $fresh/.local/share/grulk/kept-games.db)"
 for case in "--scores|0|$none|" "--scores --all|0|$none|" \
-  "--watch 1|1||grulk: there is no game at place 1 (0 kept games)"; do
+  "--watch 1|1||grulk: there is no game at place 1 (0 kept games)" \
+  "--send 1 --board-name Tess|1||grulk: there is no game at place 1 (0 kept games)"; do
   IFS='|' read -r asked want_status want_out want_err <<< "$case"
   status=0
   # shellcheck disable=SC2086
