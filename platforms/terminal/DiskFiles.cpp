@@ -595,7 +595,7 @@ void StreamFile::begin() {
     if (ftruncate(written_->fd.get(), 0) != 0 || fchmod(written_->fd.get(), privateMode) != 0) error_ = errno;
 }
 
-std::string StreamFile::finish() {
+Result<void> StreamFile::finish() {
     if (!stream_) return {};
     begin();
     const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
@@ -603,7 +603,8 @@ std::string StreamFile::finish() {
     // The first error met, with its own errno.
     int error = error_ != 0 ? error_ : written_->error;
     if (error == 0 && (!flushed || !closed)) error = EIO;
-    return error == 0 ? std::string() : systemError(path_, error);
+    if (error != 0) return failure(systemError(path_, error));
+    return {};
 }
 
 Result<void> maySpeakInto(const std::string& path, const std::vector<std::string>& gameFiles) {
@@ -641,25 +642,17 @@ Result<void> writeWithin(int fd, std::string_view text, double seconds) {
     return {};
 }
 
-UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo) {
+Result<UniqueFile> openForReading(const std::string& path, bool fifoToo) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (!fd || fstat(fd.get(), &info) != 0) {
-        problem = systemError(path, errno);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode) && !(fifoToo && S_ISFIFO(info.st_mode))) {
-        problem = path + (fifoToo ? ": not a file" : ": not a regular file");
-        return nullptr;
-    }
+    if (!fd || fstat(fd.get(), &info) != 0) return failure(systemError(path, errno));
+    if (!S_ISREG(info.st_mode) && !(fifoToo && S_ISFIFO(info.st_mode)))
+        return failure(path + (fifoToo ? ": not a file" : ": not a regular file"));
     // A FIFO the player named is read as it comes; a regular file never waits.
     const int flags = fcntl(fd.get(), F_GETFL);
     UniqueFile stream;
     if (flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) stream.reset(fdopen(fd.get(), "r"));
-    if (!stream) {
-        problem = systemError(path, errno);
-        return nullptr;
-    }
+    if (!stream) return failure(systemError(path, errno));
     fd.release();
     return stream;
 }

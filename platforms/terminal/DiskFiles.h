@@ -125,9 +125,9 @@ public:
     // The game starts: a recording replaced is replaced now, by a new private file.
     void begin();
     std::FILE* stream() const { return stream_.get(); }
-    // Closes the stream; the error (naming the file and the system's error)
-    // when it could not be written whole, empty otherwise.
-    std::string finish();
+    // Closes the stream; the failure (naming the file and the system's
+    // error) when it could not be written whole.
+    Result<void> finish();
 
 private:
     struct Written;  // the descriptor under the stream, and its first error
@@ -152,8 +152,8 @@ Result<Descriptor> openSpeechFile(const std::string& path);
 Result<void> writeWithin(int fd, std::string_view text, double seconds = stalledWriteSeconds);
 
 // A file read as a stream: a regular file, or with fifoToo a FIFO (a
-// recording the player names). nullptr with the error in problem.
-UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo);
+// recording the player names).
+Result<UniqueFile> openForReading(const std::string& path, bool fifoToo);
 
 // Moves a file aside under a name that exists nowhere yet: path + suffix,
 // else path.2 + suffix and so on. The new name.

@@ -92,8 +92,7 @@ Result<void> recordInto(const std::string& path, const std::optional<std::string
     StreamFile& file = std::get<StreamFile>(opened);
     file.begin();
     std::fputs("grulk-recording 1\n", file.stream());
-    if (std::string error = file.finish(); !error.empty()) return failure(error);
-    return {};
+    return file.finish();
 }
 
 Result<void> speakInto(const std::string& path, const std::vector<std::string>& gameFiles = {}) {
@@ -266,7 +265,7 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
             StreamFile& file = std::get<StreamFile>(opened);
             file.begin();
             std::fputs("grulk-recording 1\n", file.stream());
-            EXPECT_EQ(file.finish(), "") << c.what;
+            EXPECT_TRUE(wentAs(file.finish(), "")) << c.what;
             if (kind == S_IFREG || kind == 0) EXPECT_EQ(fileContents(path), "grulk-recording 1\n") << c.what;
         }
         EXPECT_EQ(kindOf(path), c.opens && kind == 0 ? S_IFREG : kind) << c.what;
@@ -390,9 +389,9 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
 // Rule: a recording that cannot be written whole says so, naming the file and the error.
 TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
     const std::string event = std::string(200, 'k') + "\n";
-    const auto record = [&](const std::string& path) {
+    const auto record = [&](const std::string& path) -> Result<void> {
         auto opened = openRecording(path, std::nullopt);
-        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return problem->text;
+        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return failure(problem->text);
         StreamFile& file = std::get<StreamFile>(opened);
         file.begin();
         for (int i = 0; i < 50; ++i) {
@@ -401,16 +400,16 @@ TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
         }
         return file.finish();
     };
-    EXPECT_EQ(record("/dev/full"), std::string("/dev/full: ") + std::strerror(ENOSPC));
+    EXPECT_TRUE(wentAs(record("/dev/full"), std::string("/dev/full: ") + std::strerror(ENOSPC)));
     const std::string limited = dir + "/limited.rec";
     EXPECT_EQ(inChild([&] {
                   const rlimit limit{1024, 1024};
                   setrlimit(RLIMIT_FSIZE, &limit);
-                  return record(limited) == limited + ": " + std::strerror(EFBIG) ? 0 : 1;
+                  return wentAs(record(limited), limited + ": " + std::strerror(EFBIG)) ? 0 : 1;
               }),
               0);
     EXPECT_EQ(fs::file_size(limited), 1024u);
-    EXPECT_EQ(record(dir + "/whole.rec"), "");
+    EXPECT_TRUE(wentAs(record(dir + "/whole.rec"), ""));
 }
 
 // Rule: a lock is tried for a second at most, never waited on.
@@ -798,7 +797,7 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyThePlayersOwnFile) {
         const ino_t before = inodeOf(path);
         recording.begin();
         std::fputs("grulk-recording 1\nread :secret.txt ok :TOP-SECRET\n", recording.stream());
-        EXPECT_EQ(recording.finish(), "") << c.what;
+        EXPECT_TRUE(wentAs(recording.finish(), "")) << c.what;
         EXPECT_NE(inodeOf(path), before) << c.what << ": a new file";
         struct stat info {};
         stat(path.c_str(), &info);
