@@ -64,11 +64,11 @@ void BM_SaveAndLoadFile(benchmark::State& run) {
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/bench.grk";
     for (auto _ : run) {
-        if (!replaceFileOnDisk(path, text).empty()) run.SkipWithError("save failed");
-        const FileRead file = readFileFromDisk(path, savedGameLimit);
+        if (!replaceFileOnDisk(path, text)) run.SkipWithError("save failed");
+        const Result<FileBytes> file = readFileFromDisk(path, savedGameLimit);
         GameState state;
         LevelMap map;
-        if (!file.error.empty() || !readSavedGameText(file.bytes, state, map).empty()) run.SkipWithError("load failed");
+        if (!file || !readSavedGameText(file->bytes, state, map).empty()) run.SkipWithError("load failed");
     }
     std::remove(path.c_str());
     std::remove(dir.c_str());

@@ -181,24 +181,24 @@ struct Target {
 // The target must be one we may replace: a new name, or a writable regular
 // file (a link may name one) that nobody holds locked. A device, a FIFO or
 // anything else is never replaced.
-std::string checkTarget(const std::string& path, Target& target) {
+Result<Target> checkTarget(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) return errorText(errno, path, false);
+        if (errno != ENOENT) return failure(errorText(errno, path, false));
         struct stat parent {};
-        if (stat(parentOf(path).c_str(), &parent) != 0) return errorText(errno, path, false);
-        if (!S_ISDIR(parent.st_mode) || path.back() == '/') return pathNotFound;
+        if (stat(parentOf(path).c_str(), &parent) != 0) return failure(errorText(errno, path, false));
+        if (!S_ISDIR(parent.st_mode) || path.back() == '/') return failure(pathNotFound);
         const mode_t mask = umask(0);
         umask(mask);
-        target.mode = 0666 & ~mask;
-        return {};
+        Target fresh;
+        fresh.mode = 0666 & ~mask;
+        return fresh;
     }
-    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return accessError;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) return failure(accessError);
     Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return errorText(errno, path, false);
-    if (!lockWithin(fd.get(), LOCK_EX)) return permissionDenied;
-    target = {static_cast<mode_t>(info.st_mode & 07777), true, info.st_uid, info.st_gid};
-    return {};
+    if (!fd) return failure(errorText(errno, path, false));
+    if (!lockWithin(fd.get(), LOCK_EX)) return failure(permissionDenied);
+    return Target{static_cast<mode_t>(info.st_mode & 07777), true, info.st_uid, info.st_gid};
 }
 
 std::string temporaryName(const std::string& directory, unsigned attempt) {
@@ -278,20 +278,21 @@ void syncFolder(const std::string& directory) {
 
 // Where the folder takes no new file, the file itself is written over: from
 // its start, cut to the new length, on disk. Not atomic, but a save.
-std::string writeInPlace(const std::string& path, const std::string& text) {
+Result<void> writeInPlace(const std::string& path, const std::string& text) {
     Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return errorText(errno, path, false);
-    if (!lockWithin(fd.get(), LOCK_EX)) return permissionDenied;
+    if (!fd) return failure(errorText(errno, path, false));
+    if (!lockWithin(fd.get(), LOCK_EX)) return failure(permissionDenied);
     int error = 0;
     if (lseek(fd.get(), 0, SEEK_SET) != 0 || !writeAll(fd.get(), text) ||
         ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0 || fsync(fd.get()) != 0)
         error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
-    return error == 0 ? std::string() : errorText(error, path, false);
+    if (error != 0) return failure(errorText(error, path, false));
+    return {};
 }
 
-std::string writeReplacing(const std::string& path, const std::string& text, const Target& target,
-                           const SaveHooks& hooks) {
+Result<void> writeReplacing(const std::string& path, const std::string& text, const Target& target,
+                            const SaveHooks& hooks) {
     const std::string directory = parentOf(path);
     removeStaleTemporaries(directory);
     std::string temporary;
@@ -299,7 +300,7 @@ std::string writeReplacing(const std::string& path, const std::string& text, con
     Descriptor fd = openNewFile(directory, temporary, error, hooks);
     if (!fd) {
         if (target.exists && (error == EACCES || error == EPERM)) return writeInPlace(path, text);
-        return errorText(error, path, false);
+        return failure(errorText(error, path, false));
     }
     const bool anonymous = temporary.empty();
     // The owner and group of the file replaced stay, where the system lets us.
@@ -312,7 +313,7 @@ std::string writeReplacing(const std::string& path, const std::string& text, con
     if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         if (!temporary.empty()) unlink(temporary.c_str());
-        return errorText(error, path, false);
+        return failure(errorText(error, path, false));
     }
     syncFolder(directory);
     return {};
@@ -373,79 +374,78 @@ int Descriptor::close() {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks) {
+Result<void> replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks) {
     const std::string path = followLinks(name);
-    if (path.empty()) return accessError;
-    Target target;
-    if (std::string error = checkTarget(path, target); !error.empty()) return error;
-    return writeReplacing(path, bytes, target, hooks);
+    if (path.empty()) return failure(accessError);
+    const Result<Target> target = checkTarget(path);
+    if (!target) return failure(target.error());
+    return writeReplacing(path, bytes, *target, hooks);
 }
 
-std::string replacePrivateFileOnDisk(const std::string& name, const std::string& bytes) {
+Result<void> replacePrivateFileOnDisk(const std::string& name, const std::string& bytes) {
     const std::string path = followLinks(name);
-    if (path.empty()) return accessError;
-    Target target;
-    if (std::string error = checkTarget(path, target); !error.empty()) return error;
-    if (target.exists && target.owner != geteuid()) return permissionDenied;
-    target.mode = privateMode;
-    return writeReplacing(path, bytes, target, {});
+    if (path.empty()) return failure(accessError);
+    Result<Target> target = checkTarget(path);
+    if (!target) return failure(target.error());
+    if (target->exists && target->owner != geteuid()) return failure(permissionDenied);
+    target->mode = privateMode;
+    return writeReplacing(path, bytes, *target, {});
 }
 
-FileRead readFileFromDisk(const std::string& name, std::size_t limit) {
-    FileRead result;
+Result<FileBytes> readFileFromDisk(const std::string& name, std::size_t limit) {
     Descriptor fd(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        result.error = errorText(errno, name, true);
-        return result;
-    }
+    if (!fd) return failure(errorText(errno, name, true));
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) result.error = accessError;
-    else if (!lockWithin(fd.get(), LOCK_SH)) result.error = permissionDenied;
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return failure(accessError);
+    if (!lockWithin(fd.get(), LOCK_SH)) return failure(permissionDenied);
+    FileBytes file;
     char buffer[8192];
-    while (result.error.empty() && result.bytes.size() <= limit) {
+    while (file.bytes.size() <= limit) {
         // Whole buffers: some files (in /proc) refuse reads of odd sizes.
         const ssize_t got = read(fd.get(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) result.error = errorText(errno, name, true);
-        else result.bytes.append(buffer, static_cast<std::size_t>(got));
+        if (got < 0) return failure(errorText(errno, name, true));
+        file.bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    if (result.bytes.size() > limit) {
-        result.bytes.resize(limit);
-        result.truncated = true;
+    if (file.bytes.size() > limit) {
+        file.bytes.resize(limit);
+        file.truncated = true;
     }
-    return result;
+    return file;
 }
 
-std::string removeFileFromDisk(const std::string& name) {
-    if (unlink(name.c_str()) != 0) return errorText(errno, name, true);
+Result<void> removeFileFromDisk(const std::string& name) {
+    if (unlink(name.c_str()) != 0) return failure(errorText(errno, name, true));
     return {};
 }
 
-std::string createFileOnDisk(const std::string& name, const std::string& bytes) {
+Result<void> createFileOnDisk(const std::string& name, const std::string& bytes) {
     const std::string directory = parentOf(name);
     std::string temporary;
     int error = 0;
     Descriptor fd = openNewFile(directory, temporary, error, {});
-    if (!fd) return errorText(error, name, false);
+    if (!fd) return failure(errorText(error, name, false));
     if ((error = makePrivate(fd.get())) == 0 && (!writeAll(fd.get(), bytes) || fsync(fd.get()) != 0)) error = errno;
     // A link makes the name only if it is free.
     if (error == 0 && temporary.empty()) error = linkAnonymous(fd.get(), name);
     else if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) error = errno;
     fd.close();
     if (!temporary.empty()) unlink(temporary.c_str());
-    return error == 0 ? std::string() : errorText(error, name, false);
+    if (error != 0) return failure(errorText(error, name, false));
+    return {};
 }
 
-std::string appendLineToFile(const std::string& path, const std::string& line) {
+Result<void> appendLineToFile(const std::string& path, const std::string& line) {
     // Without O_NONBLOCK, a FIFO that nobody reads would hold the game in
     // open(), and one whose reader takes nothing in write().
     Descriptor fd(openToWrite(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666));
-    if (!fd) return errno == ELOOP ? accessError : deviceFault;
+    if (!fd) return failure(errno == ELOOP ? accessError : deviceFault);
     const int error = writeBounded(fd.get(), line + "\n", stalledWriteSeconds);
     const int closed = fd.close();
-    if (error == ETIMEDOUT) return deviceTimeout;
-    return error == 0 && closed == 0 ? std::string() : deviceFault;
+    if (error == ETIMEDOUT) return failure(deviceTimeout);
+    if (error != 0 || closed != 0) return failure(deviceFault);
+    return {};
 }
 
 // A stream's writes, made here so that the first error is kept with its
@@ -595,7 +595,7 @@ void StreamFile::begin() {
     if (ftruncate(written_->fd.get(), 0) != 0 || fchmod(written_->fd.get(), privateMode) != 0) error_ = errno;
 }
 
-std::string StreamFile::finish() {
+Result<void> StreamFile::finish() {
     if (!stream_) return {};
     begin();
     const bool flushed = std::fflush(stream_.get()) == 0 && !std::ferror(stream_.get());
@@ -603,7 +603,8 @@ std::string StreamFile::finish() {
     // The first error met, with its own errno.
     int error = error_ != 0 ? error_ : written_->error;
     if (error == 0 && (!flushed || !closed)) error = EIO;
-    return error == 0 ? std::string() : systemError(path_, error);
+    if (error != 0) return failure(systemError(path_, error));
+    return {};
 }
 
 Result<void> maySpeakInto(const std::string& path, const std::vector<std::string>& gameFiles) {
@@ -641,25 +642,17 @@ Result<void> writeWithin(int fd, std::string_view text, double seconds) {
     return {};
 }
 
-UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo) {
+Result<UniqueFile> openForReading(const std::string& path, bool fifoToo) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (!fd || fstat(fd.get(), &info) != 0) {
-        problem = systemError(path, errno);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode) && !(fifoToo && S_ISFIFO(info.st_mode))) {
-        problem = path + (fifoToo ? ": not a file" : ": not a regular file");
-        return nullptr;
-    }
+    if (!fd || fstat(fd.get(), &info) != 0) return failure(systemError(path, errno));
+    if (!S_ISREG(info.st_mode) && !(fifoToo && S_ISFIFO(info.st_mode)))
+        return failure(path + (fifoToo ? ": not a file" : ": not a regular file"));
     // A FIFO the player named is read as it comes; a regular file never waits.
     const int flags = fcntl(fd.get(), F_GETFL);
     UniqueFile stream;
     if (flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) stream.reset(fdopen(fd.get(), "r"));
-    if (!stream) {
-        problem = systemError(path, errno);
-        return nullptr;
-    }
+    if (!stream) return failure(systemError(path, errno));
     fd.release();
     return stream;
 }

@@ -40,7 +40,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/Platform.h"
@@ -73,21 +72,8 @@ private:
     int fd_ = -1;
 };
 
-// The bytes of a file, or the error text for the player.
-struct FileRead {
-    std::string bytes;
-    std::string error;
-    bool truncated = false;  // the file held more than the limit
-};
-
-// A read as the platform's files say it.
-inline Result<FileBytes> asFileBytes(FileRead read) {
-    if (!read.error.empty()) return failure(std::move(read.error));
-    return FileBytes{std::move(read.bytes), read.truncated};
-}
-
 // At most limit bytes of a regular file, under a shared lock.
-FileRead readFileFromDisk(const std::string& name, std::size_t limit);
+Result<FileBytes> readFileFromDisk(const std::string& name, std::size_t limit);
 
 // Options of a save, for its tests: a call once the new contents are written
 // and on disk, before they have a name; and the named temporary file forced.
@@ -101,23 +87,23 @@ struct SaveHooks {
 // Only a regular file, or a new name, is ever replaced. Where the folder
 // cannot take a new file but the file itself may be written, it is written
 // in place (not atomic).
-std::string replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks = {});
+Result<void> replaceFileOnDisk(const std::string& name, const std::string& bytes, const SaveHooks& hooks = {});
 
 // As replaceFileOnDisk, for a file that holds a secret: the new file is
 // private (0600) whatever the old one's mode, and never another user's.
-std::string replacePrivateFileOnDisk(const std::string& name, const std::string& bytes);
+Result<void> replacePrivateFileOnDisk(const std::string& name, const std::string& bytes);
 
-// Removes a file; the error text, empty on success.
-std::string removeFileFromDisk(const std::string& name);
+// Removes a file.
+Result<void> removeFileFromDisk(const std::string& name);
 
 // Puts bytes under a name that must not exist yet, whole or not at all,
-// private: never over another file. The error text, empty on success.
-std::string createFileOnDisk(const std::string& name, const std::string& bytes);
+// private: never over another file.
+Result<void> createFileOnDisk(const std::string& name, const std::string& bytes);
 
-// Appends one line to the printout; the error text for the player, empty on
-// success. It fails at once where it cannot write (a FIFO without a reader),
-// and after stalledWriteSeconds where the reader takes nothing.
-std::string appendLineToFile(const std::string& path, const std::string& line);
+// Appends one line to the printout; the failure is the text for the player.
+// It fails at once where it cannot write (a FIFO without a reader), and
+// after stalledWriteSeconds where the reader takes nothing.
+Result<void> appendLineToFile(const std::string& path, const std::string& line);
 
 // Why the recording the command line names may not be written (the rules
 // above), checked before the terminal: one line for standard error. A name
@@ -139,9 +125,9 @@ public:
     // The game starts: a recording replaced is replaced now, by a new private file.
     void begin();
     std::FILE* stream() const { return stream_.get(); }
-    // Closes the stream; the error (naming the file and the system's error)
-    // when it could not be written whole, empty otherwise.
-    std::string finish();
+    // Closes the stream; the failure (naming the file and the system's
+    // error) when it could not be written whole.
+    Result<void> finish();
 
 private:
     struct Written;  // the descriptor under the stream, and its first error
@@ -166,8 +152,8 @@ Result<Descriptor> openSpeechFile(const std::string& path);
 Result<void> writeWithin(int fd, std::string_view text, double seconds = stalledWriteSeconds);
 
 // A file read as a stream: a regular file, or with fifoToo a FIFO (a
-// recording the player names). nullptr with the error in problem.
-UniqueFile openForReading(const std::string& path, std::string& problem, bool fifoToo);
+// recording the player names).
+Result<UniqueFile> openForReading(const std::string& path, bool fifoToo);
 
 // Moves a file aside under a name that exists nowhere yet: path + suffix,
 // else path.2 + suffix and so on. The new name.

@@ -461,19 +461,17 @@ void TerminalPlatform::seedRandom(std::uint32_t seed) { random_.seed(seed); }
 float TerminalPlatform::randomUniform() { return random_.next(); }
 
 Result<FileBytes> TerminalPlatform::readFile(const std::string& name, std::size_t limit) {
-    return asFileBytes(readFileFromDisk(name, limit));
+    return readFileFromDisk(name, limit);
 }
 
 Result<void> TerminalPlatform::replaceFile(const std::string& name, const std::string& bytes) {
-    return resultOfErrorText(replaceFileOnDisk(name, bytes));
+    return replaceFileOnDisk(name, bytes);
 }
 
-Result<void> TerminalPlatform::removeFile(const std::string& name) {
-    return resultOfErrorText(removeFileFromDisk(name));
-}
+Result<void> TerminalPlatform::removeFile(const std::string& name) { return removeFileFromDisk(name); }
 
 Result<void> TerminalPlatform::printLine(const std::string& line) {
-    Result<void> printed = resultOfErrorText(appendLineToFile(printoutFile, line));
+    Result<void> printed = appendLineToFile(printoutFile, line);
     printedAny_ = printedAny_ || printed.ok();
     return printed;
 }

@@ -40,15 +40,16 @@ std::string namesFile() {
 
 Result<std::vector<KeptName>> readNames(const std::string& path) {
     std::vector<KeptName> names;
-    const FileRead read = readFileFromDisk(path, namesFileLimit);
-    if (!read.error.empty()) {
+    const Result<FileBytes> read = readFileFromDisk(path, namesFileLimit);
+    if (!read) {
         if (access(path.c_str(), F_OK) != 0) return names;  // none kept yet
-        return failure(path + ": " + read.error);
+        return failure(path + ": " + read.error());
     }
+    const std::string& bytes = read->bytes;
     std::size_t at = 0;
-    while (at < read.bytes.size()) {
-        const std::size_t end = std::min(read.bytes.find('\n', at), read.bytes.size());
-        const std::string line = read.bytes.substr(at, end - at);
+    while (at < bytes.size()) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const std::string line = bytes.substr(at, end - at);
         at = end + 1;
         const std::size_t first = line.find('\t');
         const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
@@ -65,7 +66,8 @@ Result<void> writeNames(const std::string& path, const std::vector<KeptName>& na
     std::string text;
     for (const KeptName& kept : names)
         text += kept.board + "\t" + kept.name + "\t" + (kept.secret.empty() ? "-" : kept.secret) + "\n";
-    if (std::string error = replacePrivateFileOnDisk(path, text); !error.empty()) return failure(path + ": " + error);
+    if (const Result<void> written = replacePrivateFileOnDisk(path, text); !written)
+        return failure(path + ": " + written.error());
     return {};
 }
 

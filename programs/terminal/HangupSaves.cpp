@@ -29,8 +29,9 @@ std::string saveAtHangUp(const std::string& savedText, std::string& errorText) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "-%d-%02d.grk", static_cast<int>(getpid()), attempt);
         const std::string path = folder + "/hangup-" + stamp + suffix;
-        errorText = createFileOnDisk(path, savedText);
-        if (errorText.empty()) return path;
+        const Result<void> created = createFileOnDisk(path, savedText);
+        errorText = created ? std::string() : created.error();
+        if (created) return path;
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) break;  // the name was free: a real failure
     }
@@ -59,12 +60,12 @@ std::vector<std::string> hangUpSaves() {
 
 std::optional<std::string> newestLoadableHangUpSave(std::vector<std::string>& damaged) {
     for (const std::string& path : hangUpSaves()) {
-        const FileRead file = readFileFromDisk(path, savedGameLimit);
+        const Result<FileBytes> file = readFileFromDisk(path, savedGameLimit);
+        if (!file) continue;
         GameState state;
         LevelMap map;
-        if (file.error.empty() && !file.truncated && readSavedGameText(file.bytes, state, map).empty()) return path;
+        if (!file->truncated && readSavedGameText(file->bytes, state, map).empty()) return path;
         // A damaged game is kept aside, never deleted: the player may want it.
-        if (!file.error.empty()) continue;
         if (const auto aside = moveAside(path, ".damaged")) damaged.push_back(*aside);
     }
     return std::nullopt;

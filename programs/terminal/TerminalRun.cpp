@@ -312,8 +312,8 @@ int playInTerminal(const Options& options) {
     scored.finish(afterwords, keptName(end.playerName, options), options.invokedAs);
     if (recorder) {
         recorder->recordEnd(end.exit);
-        if (const std::string error = recording->finish(); !error.empty()) {
-            afterwords.add("the recording is not whole: " + error);
+        if (const Result<void> finished = recording->finish(); !finished) {
+            afterwords.add("the recording is not whole: " + finished.error());
             if (status == 0) status = 1;
         }
     }
@@ -336,14 +336,13 @@ int playInTerminal(const Options& options) {
 }
 
 int replayInTerminal(const Options& options) {
-    std::string problem;
     // A kept game (--watch) is a file the player did not name: a regular file only.
-    const UniqueFile in = openForReading(*options.replay, problem, !options.watch);
+    const Result<UniqueFile> in = openForReading(*options.replay, !options.watch);
     if (!in) {
-        sayLine("cannot replay " + problem);
+        sayLine("cannot replay " + in.error());
         return 1;
     }
-    return replay(options, in.get());
+    return replay(options, in->get());
 }
 
 int replayKeptGame(const Options& options, const std::string& recording) {

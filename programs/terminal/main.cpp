@@ -33,8 +33,8 @@ int exportRecording(const std::string& recording, const std::string& path) {
     StreamFile& file = *opened;
     file.begin();
     std::fwrite(recording.data(), 1, recording.size(), file.stream());
-    if (const std::string error = file.finish(); !error.empty()) {
-        sayProblem("the recording is not whole: " + error);
+    if (const Result<void> finished = file.finish(); !finished) {
+        sayProblem("the recording is not whole: " + finished.error());
         return 1;
     }
     return 0;

@@ -13,12 +13,12 @@ namespace grulk {
 class DiskFiles : public Files {
 public:
     Result<FileBytes> readFile(const std::string& name, std::size_t limit) override {
-        return asFileBytes(readFileFromDisk(name, limit));
+        return readFileFromDisk(name, limit);
     }
     Result<void> replaceFile(const std::string& name, const std::string& bytes) override {
-        return resultOfErrorText(replaceFileOnDisk(name, bytes));
+        return replaceFileOnDisk(name, bytes);
     }
-    Result<void> removeFile(const std::string& name) override { return resultOfErrorText(removeFileFromDisk(name)); }
+    Result<void> removeFile(const std::string& name) override { return removeFileFromDisk(name); }
 };
 
 }  // namespace grulk

@@ -9,6 +9,7 @@
 #include "platforms/terminal/DiskFiles.h"
 #include "programs/terminal/BoardClient.h"
 #include "programs/terminal/BoardCommands.h"
+#include "support/ResultChecks.h"
 
 using namespace grulk;
 
@@ -81,13 +82,15 @@ TEST(BoardClient, TheNamesSecretsAreKeptInAPrivateFile) {
     const std::string path = std::string(folder) + "/board-names";
     std::ofstream(path) << "old\n";
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-    EXPECT_EQ(replacePrivateFileOnDisk(path, "a\tb\tc\n"), "");
+    EXPECT_TRUE(wentAs(replacePrivateFileOnDisk(path, "a\tb\tc\n"), ""));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600U);
-    EXPECT_EQ(readFileFromDisk(path, 100).bytes, "a\tb\tc\n");
+    const Result<FileBytes> read = readFileFromDisk(path, 100);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->bytes, "a\tb\tc\n");
     const std::string fresh = std::string(folder) + "/new";
-    EXPECT_EQ(replacePrivateFileOnDisk(fresh, "x"), "");
+    EXPECT_TRUE(wentAs(replacePrivateFileOnDisk(fresh, "x"), ""));
     ASSERT_EQ(stat(fresh.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600U);
     std::remove(path.c_str());

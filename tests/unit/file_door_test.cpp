@@ -28,6 +28,7 @@
 #include "programs/terminal/KeptStore.h"
 #include "session/Replay.h"
 #include "support/GameFixture.h"
+#include "support/ResultChecks.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;
@@ -67,8 +68,8 @@ constexpr uid_t nobody = 65534;
 
 bool isRoot() { return geteuid() == 0; }
 
-// What a writer of the door made of a path: its error, empty on success.
-using Writer = std::function<std::string(const std::string& path)>;
+// What a writer of the door made of a path.
+using Writer = std::function<Result<void>(const std::string& path)>;
 
 // A recording's file as the program takes it: its rules first (a refusal,
 // a usage error), then the opening (a failure of the system).
@@ -85,20 +86,21 @@ std::variant<StreamFile, RecordingProblem> openRecording(const std::string& path
 }
 
 // A recording written through the door: opened, begun, a header, finished.
-std::string recordInto(const std::string& path, const std::optional<std::string>& load = std::nullopt) {
+Result<void> recordInto(const std::string& path, const std::optional<std::string>& load = std::nullopt) {
     auto opened = openRecording(path, load);
-    if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return problem->text;
+    if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return failure(problem->text);
     StreamFile& file = std::get<StreamFile>(opened);
     file.begin();
     std::fputs("grulk-recording 1\n", file.stream());
     return file.finish();
 }
 
-std::string speakInto(const std::string& path, const std::vector<std::string>& gameFiles = {}) {
-    if (const auto allowed = maySpeakInto(path, gameFiles); !allowed) return allowed.error();
+Result<void> speakInto(const std::string& path, const std::vector<std::string>& gameFiles = {}) {
+    if (const auto allowed = maySpeakInto(path, gameFiles); !allowed) return allowed;
     auto fd = openSpeechFile(path);
-    if (!fd) return fd.error().empty() ? "refused" : fd.error();
-    return writeWithin(fd->get(), "said\n") ? "" : "not written";
+    if (!fd) return failure(fd.error().empty() ? "refused" : fd.error());
+    if (!writeWithin(fd->get(), "said\n")) return failure("not written");
+    return {};
 }
 
 // Every writer of the door, by the kind of file it writes.
@@ -263,7 +265,7 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyWhatItMay) {
             StreamFile& file = std::get<StreamFile>(opened);
             file.begin();
             std::fputs("grulk-recording 1\n", file.stream());
-            EXPECT_EQ(file.finish(), "") << c.what;
+            EXPECT_TRUE(wentAs(file.finish(), "")) << c.what;
             if (kind == S_IFREG || kind == 0) EXPECT_EQ(fileContents(path), "grulk-recording 1\n") << c.what;
         }
         EXPECT_EQ(kindOf(path), c.opens && kind == 0 ? S_IFREG : kind) << c.what;
@@ -345,17 +347,18 @@ TEST_F(FileDoorTest, AnotherUsersLinkInASharedFolderIsNeverFollowed) {
             const std::string link = c.folderOfLink + "/link" + std::to_string(++number);
             fs::create_symlink(to, link);
             ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-            const std::string error = write(link);
+            const Result<void> written = write(link);
             const std::string what = std::string(c.what) + ", " + kind;
             if (c.followed) {
                 // The recording refuses a target that is not a recording, but the link was followed to see it.
-                if (std::string(kind) != "a recording") EXPECT_EQ(error, "") << what;
+                if (std::string(kind) != "a recording") EXPECT_TRUE(wentAs(written, "")) << what;
                 continue;
             }
-            EXPECT_NE(error, "") << what;
-            EXPECT_EQ(error.find('\n'), std::string::npos) << what;
+            EXPECT_FALSE(written.ok()) << what;
+            EXPECT_NE(written.error(), "") << what;
+            EXPECT_EQ(written.error().find('\n'), std::string::npos) << what;
             if (std::string(kind) == "a save" || std::string(kind) == "the printout")
-                EXPECT_EQ(error, "Path/File access error") << what;
+                EXPECT_TRUE(wentAs(written, "Path/File access error")) << what;
             EXPECT_EQ(fileContents(target), contents) << what;
             EXPECT_FALSE(fs::exists(target + ".new")) << what;
             EXPECT_EQ(kindOf(link), S_IFLNK) << what;
@@ -375,7 +378,7 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
     int number = 0;
     for (const auto& [what, write] : writers) {
         const std::string path = dir + "/new" + std::to_string(++number);
-        EXPECT_EQ(write(path), "") << what;
+        EXPECT_TRUE(wentAs(write(path), "")) << what;
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0) << what;
         EXPECT_EQ(info.st_mode & 07777, 0600u) << what;
@@ -386,9 +389,9 @@ TEST_F(FileDoorTest, NewFilesHoldingWhatWasReadArePrivate) {
 // Rule: a recording that cannot be written whole says so, naming the file and the error.
 TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
     const std::string event = std::string(200, 'k') + "\n";
-    const auto record = [&](const std::string& path) {
+    const auto record = [&](const std::string& path) -> Result<void> {
         auto opened = openRecording(path, std::nullopt);
-        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return problem->text;
+        if (const auto* problem = std::get_if<RecordingProblem>(&opened)) return failure(problem->text);
         StreamFile& file = std::get<StreamFile>(opened);
         file.begin();
         for (int i = 0; i < 50; ++i) {
@@ -397,16 +400,16 @@ TEST_F(FileDoorTest, ARecordingNotWrittenWholeIsTold) {
         }
         return file.finish();
     };
-    EXPECT_EQ(record("/dev/full"), std::string("/dev/full: ") + std::strerror(ENOSPC));
+    EXPECT_TRUE(wentAs(record("/dev/full"), std::string("/dev/full: ") + std::strerror(ENOSPC)));
     const std::string limited = dir + "/limited.rec";
     EXPECT_EQ(inChild([&] {
                   const rlimit limit{1024, 1024};
                   setrlimit(RLIMIT_FSIZE, &limit);
-                  return record(limited) == limited + ": " + std::strerror(EFBIG) ? 0 : 1;
+                  return wentAs(record(limited), limited + ": " + std::strerror(EFBIG)) ? 0 : 1;
               }),
               0);
     EXPECT_EQ(fs::file_size(limited), 1024u);
-    EXPECT_EQ(record(dir + "/whole.rec"), "");
+    EXPECT_TRUE(wentAs(record(dir + "/whole.rec"), ""));
 }
 
 // Rule: a lock is tried for a second at most, never waited on.
@@ -416,19 +419,19 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
     struct Case {
         const char* what;
         std::string locked;
-        std::function<std::string()> write;
+        std::function<Result<void>()> write;
         std::string error;
     };
     const Case cases[] = {
         {"a save", save, [&] { return replaceFileOnDisk(save, "new"); }, "Permission denied"},
-        {"a load", save, [&] { return readFileFromDisk(save, 1000).error; }, "Permission denied"},
+        {"a load", save, [&] { return withoutValue(readFileFromDisk(save, 1000)); }, "Permission denied"},
     };
     for (const Case& c : cases) {
         const std::string before = fileContents(c.locked);
         Descriptor holder(open(c.locked.c_str(), O_RDONLY));
         ASSERT_EQ(flock(holder.get(), LOCK_EX), 0);  // another open file: another program's lock
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(c.write(), c.error) << c.what;
+        EXPECT_TRUE(wentAs(c.write(), c.error)) << c.what;
         const double seconds = secondsSince(start);
         EXPECT_GE(seconds, 0.9) << c.what << ": a lock is tried for a second";
         EXPECT_LT(seconds, 1.5) << c.what;
@@ -447,7 +450,7 @@ TEST_F(FileDoorTest, ALockHeldElsewhereNeverHoldsTheGame) {
     }
     char x = 0;
     ASSERT_EQ(read(ready[0], &x, 1), 1);
-    EXPECT_EQ(replaceFileOnDisk(save, "after the lock\n"), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(save, "after the lock\n"), ""));
     waitpid(holder, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
@@ -500,19 +503,20 @@ TEST_F(FileDoorTest, ASaveWhereNoRenameCanBeDoneIsWrittenInPlace) {
     }
     const ino_t inode = inodeOf(writable);
     const auto asPlayer = [&](const std::function<int()>& fn) { return isRoot() ? asNobody(fn) : inChild(fn); };
-    EXPECT_EQ(asPlayer([&] { return replaceFileOnDisk(writable, "new\n").empty() ? 0 : 1; }), 0);
+    EXPECT_EQ(asPlayer([&] { return replaceFileOnDisk(writable, "new\n").ok() ? 0 : 1; }), 0);
     EXPECT_EQ(fileContents(writable), "new\n");
     EXPECT_EQ(inodeOf(writable), inode) << "written in place";
-    EXPECT_EQ(asPlayer([&] { return replaceFileOnDisk(readOnly, "new\n") == "Path/File access error" ? 0 : 1; }), 0);
+    EXPECT_EQ(asPlayer([&] { return wentAs(replaceFileOnDisk(readOnly, "new\n"), "Path/File access error") ? 0 : 1; }),
+              0);
     EXPECT_EQ(fileContents(readOnly), "not the player's to write\n");
-    EXPECT_EQ(asPlayer([&] { return replaceFileOnDisk(closed + "/new.grk", "new\n").empty() ? 1 : 0; }), 0);
+    EXPECT_EQ(asPlayer([&] { return replaceFileOnDisk(closed + "/new.grk", "new\n").ok() ? 1 : 0; }), 0);
     chmod(closed.c_str(), 0755);
 
     const std::string first = dir + "/first.grk";
     const std::string second = dir + "/second.grk";
     writeFile(first, "old\n");
     ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
-    EXPECT_EQ(replaceFileOnDisk(first, "new\n"), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(first, "new\n"), ""));
     EXPECT_EQ(fileContents(first), "new\n");
     EXPECT_EQ(fileContents(second), "old\n") << "the other name keeps the old game";
 }
@@ -528,7 +532,7 @@ TEST_F(FileDoorTest, ASaveRemovesOnlyStaleTemporaries) {
         SaveHooks hooks;
         hooks.noAnonymousFiles = true;
         hooks.afterWrite = [] { _exit(9); };
-        replaceFileOnDisk(save, "lost\n", hooks);
+        (void)replaceFileOnDisk(save, "lost\n", hooks);
         _exit(0);
     }
     waitpid(killed, nullptr, 0);
@@ -556,7 +560,7 @@ TEST_F(FileDoorTest, ASaveRemovesOnlyStaleTemporaries) {
         if (c.owner != geteuid() && (!isRoot() || chown(c.name.c_str(), c.owner, c.owner) != 0)) continue;
         ageBy(c.name, c.age);
     }
-    EXPECT_EQ(replaceFileOnDisk(save, "new\n"), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(save, "new\n"), ""));
     for (const Case& c : cases) {
         if (c.owner != geteuid() && !isRoot()) continue;
         EXPECT_EQ(fs::exists(c.name), !c.removed) << c.what;
@@ -793,7 +797,7 @@ TEST_F(FileDoorTest, ARecordingReplacesOnlyThePlayersOwnFile) {
         const ino_t before = inodeOf(path);
         recording.begin();
         std::fputs("grulk-recording 1\nread :secret.txt ok :TOP-SECRET\n", recording.stream());
-        EXPECT_EQ(recording.finish(), "") << c.what;
+        EXPECT_TRUE(wentAs(recording.finish(), "")) << c.what;
         EXPECT_NE(inodeOf(path), before) << c.what << ": a new file";
         struct stat info {};
         stat(path.c_str(), &info);
@@ -834,12 +838,13 @@ TEST_F(FileDoorTest, TheSpeechFileGoesOnlyWhereItMay) {
     for (const Case& c : cases) {
         if (c.needsRoot && !isRoot()) continue;
         const std::string before = kindOf(c.path) == S_IFREG ? fileContents(c.path) : "";
-        const std::string said = speakInto(c.path, {load, recording});
+        const Result<void> said = speakInto(c.path, {load, recording});
         if (c.refusal == nullptr) {
-            EXPECT_EQ(said, "") << c.what;
+            EXPECT_TRUE(wentAs(said, "")) << c.what;
             EXPECT_EQ(fileContents(c.path), before + "said\n") << c.what;
         } else {
-            EXPECT_NE(said.find(c.refusal), std::string::npos) << c.what << ": " << said;
+            EXPECT_FALSE(said.ok()) << c.what;
+            EXPECT_NE(said.error().find(c.refusal), std::string::npos) << c.what << ": " << said.error();
             if (!before.empty()) EXPECT_EQ(fileContents(c.path), before) << c.what;
         }
     }
@@ -878,7 +883,7 @@ TEST_F(FileDoorTest, AReaderOfKeptFilesNeverWaitsOnAFifo) {
     std::vector<std::string> notes;
     EXPECT_TRUE(openKeptGames({folder + "/kept-games.db", fifo, folder, "tester"}, notes).ok()) << "the old scores";
     EXPECT_EQ(notes, std::vector<std::string>{fifo + ": not a regular file, so nothing of it is imported"});
-    EXPECT_EQ(readFileFromDisk(fifo, 100).error, "Path/File access error");
+    EXPECT_TRUE(wentAs(readFileFromDisk(fifo, 100), "Path/File access error"));
     EXPECT_LT(secondsSince(start), 1.0);
     close(writer);
 }
@@ -903,7 +908,7 @@ TEST_F(FileDoorTest, AHangUpSaveIsClaimedOnce) {
     const std::string taken = "continued elsewhere";
     auto first = claimFile(save, taken);
     ASSERT_TRUE(first.ok()) << first.error();
-    EXPECT_EQ(readFileFromDisk(save, 65536).error, "") << "the claimer still loads it";
+    EXPECT_TRUE(wentAs(readFileFromDisk(save, 65536), "")) << "the claimer still loads it";
     const int other = inChild([&] { return claimFile(save, taken).ok() ? 0 : 1; });
     EXPECT_EQ(other, 1) << "another process";
     const auto again = claimFile(save, taken);

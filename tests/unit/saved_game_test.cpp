@@ -20,6 +20,7 @@
 #include "session/ProgramFlow.h"
 #include "support/DiskFilesTable.h"
 #include "support/GameFixture.h"
+#include "support/ResultChecks.h"
 
 using namespace grulk;
 
@@ -118,7 +119,7 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameFile) {
     EXPECT_EQ(other.map.goldAmount[3], 126);
     EXPECT_EQ(savedGameText(other.state, other.map), fileContents(first));
     const std::string second = dir + "/second.grk";
-    EXPECT_EQ(replaceFileOnDisk(second, savedGameText(other.state, other.map)), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(second, savedGameText(other.state, other.map)), ""));
     EXPECT_EQ(fileContents(second), fileContents(first));
 }
 
@@ -234,19 +235,19 @@ TEST_F(SavedGameTest, NamesWithBlanksAndNonAsciiCharacters) {
 
 TEST_F(SavedGameTest, NamesTheSystemCannotTake) {
     // Longer than the prompt lets a player type, but a path may still be too long.
-    EXPECT_EQ(replaceFileOnDisk(dir + "/" + std::string(300, 'n'), "x"), "Bad file name");
-    EXPECT_EQ(readFileFromDisk(dir + "/" + std::string(300, 'n'), savedGameLimit).error, "Bad file name");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(dir + "/" + std::string(300, 'n'), "x"), "Bad file name"));
+    EXPECT_TRUE(wentAs(readFileFromDisk(dir + "/" + std::string(300, 'n'), savedGameLimit), "Bad file name"));
 }
 
 TEST_F(SavedGameTest, UnreadableAndReadOnlyFiles) {
     const std::string path = dir + "/locked.grk";
     writeFile(path, "old content");
     chmod(path.c_str(), 0444);
-    EXPECT_EQ(replaceFileOnDisk(path, "new"), "Path/File access error");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(path, "new"), "Path/File access error"));
     EXPECT_EQ(fileContents(path), "old content");
     if (geteuid() != 0) {
         chmod(path.c_str(), 0);
-        EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Path/File access error");
+        EXPECT_TRUE(wentAs(readFileFromDisk(path, savedGameLimit), "Path/File access error"));
     }
 }
 
@@ -267,8 +268,8 @@ TEST_F(SavedGameTest, AFileLockedByAnotherProgramIsRefused) {
         if (held) break;
         usleep(10000);
     }
-    EXPECT_EQ(replaceFileOnDisk(path, "new"), "Permission denied");
-    EXPECT_EQ(readFileFromDisk(path, savedGameLimit).error, "Permission denied");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(path, "new"), "Permission denied"));
+    EXPECT_TRUE(wentAs(readFileFromDisk(path, savedGameLimit), "Permission denied"));
     EXPECT_EQ(fileContents(path), "old");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -284,9 +285,9 @@ TEST_F(SavedGameTest, AFailedSaveUnderAFileSizeLimitLeavesTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &small);
-    const std::string error = replaceFileOnDisk(path, old + old);
+    const Result<void> written = replaceFileOnDisk(path, old + old);
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(error, "Disk full");
+    EXPECT_TRUE(wentAs(written, "Disk full"));
     EXPECT_EQ(fileContents(path), old);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
@@ -299,7 +300,7 @@ TEST_F(SavedGameTest, SavingReplacesTheFileALinkNamesAndKeepsItsMode) {
     writeFile(target, std::string(5000, 'o'));
     chmod(target.c_str(), 0640);
     fs::create_symlink("real.grk", link);
-    EXPECT_EQ(replaceFileOnDisk(link, "short"), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(link, "short"), ""));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fileContents(target), "short");
     struct stat info {};

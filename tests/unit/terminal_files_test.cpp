@@ -17,6 +17,7 @@
 #include "records/SavedGame.h"
 #include "support/DiskFilesTable.h"
 #include "support/GameFixture.h"
+#include "support/ResultChecks.h"
 
 using namespace grulk;
 namespace fs = std::filesystem;
@@ -88,7 +89,7 @@ TEST_F(TerminalFilesTest, OnlyARegularFileOrANewNameIsReplaced) {
     };
     for (const Case& c : cases) {
         const std::string name = c.prepare(dir);
-        EXPECT_EQ(replaceFileOnDisk(name, "saved"), c.error) << c.what;
+        EXPECT_TRUE(wentAs(replaceFileOnDisk(name, "saved"), c.error)) << c.what;
         struct stat info {};
         ASSERT_EQ(lstat(name.c_str(), &info), 0) << c.what;
         EXPECT_EQ(info.st_mode & S_IFMT, c.kindAfter) << c.what;
@@ -104,7 +105,7 @@ TEST_F(TerminalFilesTest, ADeviceIsNeverReplaced) {
     for (const unsigned minor : {3u, 7u}) {  // copies of /dev/null and /dev/full
         const std::string name = dir + "/device" + std::to_string(minor);
         ASSERT_EQ(mknod(name.c_str(), S_IFCHR | 0666, makedev(1, minor)), 0);
-        EXPECT_EQ(replaceFileOnDisk(name, "saved"), "Path/File access error") << minor;
+        EXPECT_TRUE(wentAs(replaceFileOnDisk(name, "saved"), "Path/File access error")) << minor;
         struct stat info {};
         ASSERT_EQ(lstat(name.c_str(), &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode)) << minor;
@@ -117,7 +118,7 @@ TEST_F(TerminalFilesTest, TheReplacedFileKeepsItsOwnerGroupAndMode) {
     writeFile(name, "theirs");
     ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
     chmod(name.c_str(), 0640);
-    EXPECT_EQ(replaceFileOnDisk(name, "saved"), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(name, "saved"), ""));
     struct stat info {};
     stat(name.c_str(), &info);
     EXPECT_EQ(info.st_uid, 65534u);
@@ -135,7 +136,7 @@ TEST_F(TerminalFilesTest, AKillDuringTheSaveLeavesNothingBehind) {
     if (child == 0) {
         SaveHooks hooks;
         hooks.afterWrite = [] { _exit(9); };
-        replaceFileOnDisk(name, "new contents", hooks);
+        (void)replaceFileOnDisk(name, "new contents", hooks);
         _exit(0);
     }
     int status = 0;
@@ -151,7 +152,7 @@ TEST_F(TerminalFilesTest, WithoutAnonymousFilesTheNamedTemporaryFileServes) {
     hooks.noAnonymousFiles = true;
     const std::string name = dir + "/game.grk";
     writeFile(name, "old");
-    EXPECT_EQ(replaceFileOnDisk(name, "new", hooks), "");
+    EXPECT_TRUE(wentAs(replaceFileOnDisk(name, "new", hooks), ""));
     EXPECT_EQ(fileContents(name), "new");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"game.grk"});
 }
@@ -164,7 +165,7 @@ TEST_F(TerminalFilesTest, TwoGamesSavingOneNameAtOnceBothSucceed) {
         children[g] = fork();
         if (children[g] == 0) {
             int errors = 0;
-            for (int i = 0; i < 40; ++i) errors += replaceFileOnDisk(name, texts[g]).empty() ? 0 : 1;
+            for (int i = 0; i < 40; ++i) errors += replaceFileOnDisk(name, texts[g]).ok() ? 0 : 1;
             _exit(errors);
         }
     }
@@ -251,11 +252,11 @@ TEST_F(TerminalFilesTest, APrintoutToAFifoWithoutAReaderFailsAtOnce) {
     const std::string fifo = dir + "/printer";
     mkfifo(fifo.c_str(), 0666);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(appendLineToFile(fifo, "Game results for X"), "Device fault");
+    EXPECT_TRUE(wentAs(appendLineToFile(fifo, "Game results for X"), "Device fault"));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
     const std::string file = dir + "/printout.txt";
-    EXPECT_EQ(appendLineToFile(file, "one"), "");
-    EXPECT_EQ(appendLineToFile(file, "two"), "");
+    EXPECT_TRUE(wentAs(appendLineToFile(file, "one"), ""));
+    EXPECT_TRUE(wentAs(appendLineToFile(file, "two"), ""));
     EXPECT_EQ(fileContents(file), "one\ntwo\n");
 }
 
