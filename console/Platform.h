@@ -57,7 +57,7 @@ struct FileBytes {
 };
 
 // How a call went that says its failure as a text, empty on success (the
-// file door, the page, a recording).
+// page and a recording).
 inline Result<void> resultOfErrorText(std::string errorText) {
     if (errorText.empty()) return {};
     return failure(std::move(errorText));
