@@ -4,33 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "console/JsonText.h"
+#include "support/CompactJson.h"
 
 using namespace grulk;
 
 namespace {
-
-// The value as compact JSON, its strings as jsonString writes them: what a
-// case of the table expects.
-std::string shape(const JsonValue& value) {
-    switch (value.kind) {
-        case JsonValue::Kind::null: return "null";
-        case JsonValue::Kind::boolean:
-        case JsonValue::Kind::number: return value.text;
-        case JsonValue::Kind::string: return jsonString(value.text);
-        case JsonValue::Kind::array: {
-            std::string out = "[";
-            for (const JsonValue& item : value.items) out += (out.size() > 1 ? "," : "") + shape(item);
-            return out + "]";
-        }
-        case JsonValue::Kind::object: {
-            std::string out = "{";
-            for (const auto& [name, member] : value.members)
-                out += (out.size() > 1 ? "," : "") + jsonString(name) + ":" + shape(member);
-            return out + "}";
-        }
-    }
-    return "?";
-}
 
 std::string nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
     std::string text;
@@ -91,7 +69,7 @@ TEST(JsonText, ReadsEveryKindOfValue) {
     for (const auto& [text, expected] : cases) {
         const auto read = readJson(text);
         ASSERT_TRUE(read) << text << ": " << read.error();
-        EXPECT_EQ(shape(*read), expected) << text;
+        EXPECT_EQ(compactJson(*read), expected) << text;
     }
 }
 
@@ -162,7 +140,7 @@ TEST(JsonText, RefusesAnythingElseSayingWhatAndWhere) {
     };
     for (const auto& [text, expected] : cases) {
         const auto read = readJson(text);
-        ASSERT_FALSE(read) << text << " read as " << shape(*read);
+        ASSERT_FALSE(read) << text << " read as " << compactJson(*read);
         EXPECT_NE(read.error().find(expected), std::string::npos) << text << ": " << read.error();
     }
     EXPECT_TRUE(readJson(R"([{"x":1},{"x":{"x":1}}])"));
