@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/Cp437.h"
+
 namespace grulk {
 
 std::string jsonString(std::string_view text) {
@@ -27,24 +29,6 @@ std::string jsonString(std::string_view text) {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-void appendUtf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 class JsonReader {
 public:
@@ -209,7 +193,7 @@ private:
             if (*low < 0xDC00 || *low > 0xDFFF) return refuse("a surrogate \\u escape without its second half");
             code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
         }
-        appendUtf8(*code, out);
+        out += utf8Encode(static_cast<char32_t>(*code));
         return {};
     }
 
