@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes as the old score file imported into a new
 // store, and the same bytes as the store's database itself (a damaged one).
 // The import keeps only whole lines of games, in a list that is in the
-// ranking's order; a damaged database is refused with a reason or read, never
-// a crash; every table shows no control character.
+// ranking's order and counted right; a damaged database is refused with a
+// reason or read, never a crash (what it lists may be as damaged as its
+// bytes: a file that SQLite still opens can hold any counts and any order);
+// every table shows no control character.
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,20 +36,21 @@ void write(const std::string& path, const std::uint8_t* data, std::size_t size) 
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
 }
 
-// Every row of both tables printable, and the list in the ranking's order.
-void check(GameStore& store) {
+// Every row of both tables printable; where the store was made here, the list
+// in the ranking's order and as long as the count of games.
+void check(GameStore& store, bool madeHere) {
     std::optional<RankKey> above;
     std::int64_t count = 0;
     if (!store.forEachRanked(std::nullopt, [&](const KeptGame& game) {
             RankKey key = game.score.key;
             key.order = 0;
-            if (above && ranksAbove(key, *above)) std::abort();
+            if (madeHere && above && ranksAbove(key, *above)) std::abort();
             above = key;
             ++count;
         }))
         return;
     const auto games = store.games();
-    if (games && *games != count) std::abort();
+    if (madeHere && games && *games != count) std::abort();
     for (const bool all : {false, true}) {
         char* bytes = nullptr;
         std::size_t size = 0;
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         auto store = openKeptGames(place, notes);
         if (!store) std::abort();  // a new store takes any old file
-        check(**store);
+        check(**store, true);
     }
     fs::remove(place.oldScores);
     fs::remove(place.path);
@@ -84,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write(place.path, data, size);
     auto store = openKeptGames(place, notes);
     if (store) {
-        check(**store);
+        check(**store, false);
         (void)(*store)->keep("2026\tquit\t1\t5\t0\t0\t0\t0\t0\t1", "fuzz", std::string("r"));
-        check(**store);
+        check(**store, false);
     }
     return 0;
 }
