@@ -33,6 +33,18 @@ inline std::string fileContents(const std::string& path) {
     return buffer.str();
 }
 
+// The state of a game at its ending, for tests of the kept games: what ranks
+// it is the strength, the gold and the level.
+inline GameState endedState(float strength, float gold, float level) {
+    GameState s;
+    s.strength = strength;
+    s.speed = 50;
+    s.gold = gold;
+    s.experience = 10;
+    s.level = level;
+    return s;
+}
+
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -20,15 +20,6 @@ protected:
     TempFolder temp{"kept"};
     const std::string dir = temp.path;
     void SetUp() override { temp.holdUserFolders(); }
-    static GameState ended(float strength, float gold, float level) {
-        GameState s;
-        s.strength = strength;
-        s.speed = 50;
-        s.gold = gold;
-        s.experience = 10;
-        s.level = level;
-        return s;
-    }
 };
 
 TEST_F(KeptFilesTest, TheFoldersFollowXdgThenHome) {

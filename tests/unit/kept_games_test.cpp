@@ -28,18 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-GameState ended(float strength, float gold, float level) {
-    GameState s;
-    s.strength = strength;
-    s.speed = 50;
-    s.gold = gold;
-    s.experience = 10;
-    s.level = level;
-    return s;
-}
-
 std::string line(float strength, float level, std::uint32_t seed, Ending ending = Ending::quit) {
-    return scoreLine(ended(strength, 0, level), ending, seed);
+    return scoreLine(endedState(strength, 0, level), ending, seed);
 }
 
 std::vector<std::string> split(const std::string& text, char by) {
@@ -100,14 +90,15 @@ TEST(Ranking, ScoreThenLevelThenTotalThenTheEarlierGame) {
 }
 
 TEST(ScoreLines, HoldTheEndingAndReadBack) {
-    const std::string quit = scoreLine(ended(100, 300, 2), Ending::quit, 42);
+    const std::string quit = scoreLine(endedState(100, 300, 2), Ending::quit, 42);
     const auto parts = split(quit, '\t');
     ASSERT_EQ(parts.size(), 10u) << quit;
     EXPECT_EQ(parts[0].size(), 25u) << parts[0];  // 2026-12-22T23:46:10+00:00
     EXPECT_EQ(parts[0][22], ':');
     EXPECT_EQ(std::vector<std::string>(parts.begin() + 1, parts.end()),
               (std::vector<std::string>{"quit", "2", "520", "460", "100", "50", "300", "10", "42"}));
-    EXPECT_EQ(scoreLine(ended(0, 0, 1), Ending::death, std::nullopt).substr(26), "death\t1\t0\t60\t0\t50\t0\t10\t-");
+    EXPECT_EQ(scoreLine(endedState(0, 0, 1), Ending::death, std::nullopt).substr(26),
+              "death\t1\t0\t60\t0\t50\t0\t10\t-");
     const auto read = readScoreLine(quit + "\tgame-1.rec");
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_TRUE(read->namesRecording);
